@@ -4,7 +4,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -180,6 +182,68 @@ TEST_F(ModemSimTest, BaudHoldsTheLineToItsSpeed) {
     EXPECT_NEAR(line, 1926.0 / 1920, 0.15) << "measured " << line << " s";
     std::printf("1932 bytes at 19200 baud took %.3f s (%.0f bytes per second)\n", total, 1932 / total);
 }
+
+// The line runs both ways at --baud: a command is seen once its last byte
+// has crossed, so its reply cannot begin before the command's line time.
+TEST_F(ModemSimTest, BaudHoldsWhatTheClientSendsToo) {
+    ModemSim sim(PortLink(2), {"--baud", "9600"});
+    SimClient c(sim.Link());
+    ASSERT_EQ(c.Exchange("ATE0\r", "ATE0\r\n\r\nOK\r\n"), "ATE0\r\n\r\nOK\r\n");
+    // 97 bytes of command at 960 bytes per second take 101 ms to cross.
+    std::string command = "AT";
+    for (int i = 0; i < 47; ++i) command += "E0";
+    command += "\r";
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    c.Send(command);
+    ASSERT_EQ(c.Read(6, 5000), "\r\nOK\r\n");
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GE(took, (97.0 + 6.0) / 960 - 0.002) << "measured " << took << " s";
+    EXPECT_LT(took, 0.5) << "measured " << took << " s";
+}
+
+// How the line hands its bytes to the reader, and that each delivery keeps
+// the line's speed: one by one at each stop bit, on 1 ms ticks, or in the
+// bursts of up to 2 ms. The reader wakes for every byte it can get.
+struct DeliveryRun {
+    const char* mode;
+    const char* baud;
+    std::size_t bytes;
+    std::size_t fewestPerRead;  // the median read finds at least this many ...
+    std::size_t mostPerRead;    // ... and at most this many
+};
+
+class ModemSimDelivery : public ModemSimTest, public ::testing::WithParamInterface<DeliveryRun> {};
+
+TEST_P(ModemSimDelivery, HandsTheBytesOverAsItsModeSays) {
+    const DeliveryRun& r = GetParam();
+    ModemSim sim(PortLink(2), {"--baud", r.baud, "--delivery", r.mode, "--garbage", std::to_string(r.bytes)});
+    SimClient c(sim.Link());
+    c.Send("ATE0\r");
+    ASSERT_EQ(c.Read(6, 5000), "ATE0\r\n");
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::vector<std::size_t> chunks = c.ReadChunks(r.bytes + 6, 10000);
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    std::size_t total = 0;
+    for (const std::size_t n : chunks) total += n;
+    ASSERT_EQ(total, r.bytes + 6);
+    std::sort(chunks.begin(), chunks.end());
+    const std::size_t median = chunks[chunks.size() / 2];
+    const double line = static_cast<double>(r.bytes + 6) * 10 / std::stod(r.baud);
+    std::printf("%s at %s baud: %zu reads, median %zu bytes, %.3f s for %.3f s of line\n", r.mode, r.baud,
+                chunks.size(), median, took, line);
+    EXPECT_GE(median, r.fewestPerRead);
+    EXPECT_LE(median, r.mostPerRead);
+    EXPECT_GE(took, line * 0.97);
+    EXPECT_LE(took, line * 1.15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ModemSimDelivery,
+                         ::testing::Values(DeliveryRun{"byte", "9600", 960, 1, 1},
+                                           DeliveryRun{"tick", "115200", 11520, 6, 18},
+                                           DeliveryRun{"burst", "115200", 11520, 6, 30}),
+                         [](const auto& Info) { return std::string(Info.param.mode); });
 
 TEST_F(ModemSimTest, RingsUnasked) {
     ModemSim sim(PortLink(2), {"--ring-after", "300"});

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace simtest {
@@ -54,6 +55,21 @@ public:
             if (!ReadSome(out, Count - out.size())) break;
         }
         return out;
+    }
+
+    // Reads until Count bytes came or MaxMs passed, and gives how many bytes
+    // each read() found: how the line hands its bytes over.
+    std::vector<std::size_t> ReadChunks(std::size_t Count, int MaxMs = 5000) {
+        std::vector<std::size_t> chunks;
+        std::string out;
+        auto until = Clock::now() + std::chrono::milliseconds(MaxMs);
+        while (out.size() < Count && Clock::now() < until) {
+            if (!Wait(Left(until))) break;
+            const std::size_t before = out.size();
+            if (!ReadSome(out, Count - out.size())) break;
+            chunks.push_back(out.size() - before);
+        }
+        return chunks;
     }
 
     // Reads until QuietMs pass without a byte (or MaxMs in all).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <stdexcept>
 
 namespace modemsim {
 namespace {
@@ -61,6 +62,67 @@ TEST(SimThrottle, SlowLinesStillSendWholeBytes) {
     EXPECT_EQ(t.ReadyAt(5, 0), 34u);
     EXPECT_EQ(t.Allowed(33), 0u);
     EXPECT_EQ(t.Allowed(34), 1u);
+}
+
+// One direction of the two-way line at 10000 bytes per second: a byte every
+// 100 us, each handed over at the end of its stop bit, on the 1 ms tick after
+// it, or on the 2 ms tick of the bursts.
+struct DeliveryCase {
+    Delivery mode;
+    uint64_t firstAt;      // when the first of 50 waiting bytes (queued at 0) is handed over
+    std::size_t at999us;   // how many have arrived at 999 us
+    std::size_t at1000us;  // ... at 1000 us
+    std::size_t at2500us;  // ... at 2500 us
+};
+
+TEST(SimThrottle, EachDeliveryHandsTheBytesOverAtItsTimes) {
+    const DeliveryCase cases[] = {
+        {Delivery::Byte, 100, 9, 10, 25},
+        {Delivery::Tick, 1000, 0, 10, 20},
+        {Delivery::Burst, 2000, 0, 0, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        LineDirection line(10000, c.mode);
+        EXPECT_EQ(line.NextAt(50, 0), c.firstAt);
+        EXPECT_EQ(line.Arrived(50, 99), 0u);
+        EXPECT_EQ(line.Arrived(50, 999), c.at999us);
+        EXPECT_EQ(line.Arrived(50, 1000), c.at1000us);
+        EXPECT_EQ(line.Arrived(50, 2500), c.at2500us);
+    }
+}
+
+// While bytes wait the line runs on: what the reader takes late does not
+// move the bytes after it. Once nothing waits, the line rests, and the next
+// byte starts when it is queued, never before the last one ended.
+TEST(SimThrottle, TheLineRunsOnWhileBytesWaitAndRestsAfter) {
+    LineDirection line(10000, Delivery::Byte);
+    EXPECT_EQ(line.NextAt(5, 0), 100u);  // five bytes wait from 0 on
+    EXPECT_EQ(line.Arrived(5, 350), 3u);
+    line.Taken(3, 350, true);
+    EXPECT_EQ(line.NextAt(2, 350), 400u) << "the fourth byte ends at 400 us, whenever the third was taken";
+    EXPECT_EQ(line.Arrived(2, 500), 2u);
+    line.Taken(2, 500, false);
+    EXPECT_EQ(line.NextAt(1, 10000), 10100u) << "a line that rested starts the next byte when it comes";
+    EXPECT_EQ(line.Arrived(1, 10099), 0u);
+    EXPECT_EQ(line.Arrived(1, 10100), 1u);
+}
+
+TEST(SimThrottle, ALateReaderOfTheLineCatchesUpASecondAtMost) {
+    LineDirection line(10000, Delivery::Byte);
+    line.NextAt(100000, 0);
+    EXPECT_EQ(line.Arrived(100000, 100), 1u);
+    line.Taken(1, 100, true);
+    EXPECT_EQ(line.Arrived(100000, 5000000), 10000u) << "five seconds late: one second of bytes";
+}
+
+TEST(SimThrottle, NamesTheDeliveries) {
+    EXPECT_EQ(ParseDelivery("byte"), Delivery::Byte);
+    EXPECT_EQ(ParseDelivery("tick"), Delivery::Tick);
+    EXPECT_EQ(ParseDelivery("burst"), Delivery::Burst);
+    EXPECT_THROW(ParseDelivery("fast"), std::invalid_argument);
+    LineDirection unlimited;
+    EXPECT_EQ(unlimited.Arrived(7, 0), 7u);
 }
 
 }  // namespace

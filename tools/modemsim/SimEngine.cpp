@@ -16,7 +16,10 @@ namespace modemsim {
 namespace {
 
 const Registration coreOptions([] {
-    RegisterOption("baud", "N: send at most N/10 bytes per second (default: as fast as the line takes them)");
+    RegisterOption("baud", "N: the line carries N/10 bytes per second each way (default: as fast as the "
+                           "pseudo-terminal takes them)");
+    RegisterOption("delivery", "MODE: with --baud, how the client gets the bytes: byte (each at the end of its "
+                               "stop bit), tick (on 1 ms ticks) or burst (up to 2 ms of bytes at once; the default)");
     RegisterOption("silent", "never send a byte (the line still records what comes in)");
     RegisterOption("error-on", "CMD: answer ERROR to CMD; \"AT...\" names a whole line, anything else "
                                "a command prefix such as \"+MSR\" or \"E0\"; repeatable");
@@ -92,7 +95,11 @@ std::string Noise(uint64_t& State, std::size_t Count, bool CrLf) {
 
 Engine::Engine(ModelInfo Model, Options Opts, Scenario Data, TranscriptSink Transcript, uint64_t NowMs)
     : session_(std::move(Model), std::move(Opts), std::move(Data)),
-      throttle_(static_cast<uint64_t>(std::max<long long>(0, session_.Opts().GetInt("baud", 0))) / 10, NowMs) {
+      // Byte and tick delivery are paced by the line itself (SimMain), the bursts here.
+      throttle_(ParseDelivery(session_.Opts().Get("delivery", "burst")) == Delivery::Burst
+                    ? static_cast<uint64_t>(std::max<long long>(0, session_.Opts().GetInt("baud", 0))) / 10
+                    : 0,
+                NowMs) {
     for (const auto& conflict : RegistrationConflicts())
         throw std::logic_error("two handlers are registered for " + conflict);
     const Options& o = session_.Opts();

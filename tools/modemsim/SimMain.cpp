@@ -26,11 +26,13 @@ namespace modemsim {
 
 namespace {
 
-uint64_t NowMs() {
+uint64_t NowUs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000 + static_cast<uint64_t>(ts.tv_nsec) / 1000;
 }
+
+uint64_t NowMs() { return NowUs() / 1000; }
 
 // One line per received line, each written at once so that a reader sees it
 // while the simulator runs and after it was killed.
@@ -76,19 +78,71 @@ int TerminationSignals() {
     return fd;
 }
 
-void ReadFromLine(Engine& E, int Master) {
-    char buffer[4096];
-    ssize_t n = ::read(Master, buffer, sizeof buffer);
-    if (n > 0) E.Receive(std::string_view(buffer, static_cast<std::size_t>(n)), NowMs());
-}
+// The line between client and modem, both ways at --baud: what the client
+// sends reaches the modem byte by byte as it crosses (a command is seen
+// once its last byte has), and what the modem sends reaches the client as
+// --delivery says. Without --baud both ways are as fast as the pseudo-
+// terminal; in burst delivery the engine's throttle paces the modem's side.
+class Line {
+public:
+    Line(const Options& Opts)
+        : delivery_(ParseDelivery(Opts.Get("delivery", "burst"))),
+          rate_(static_cast<uint64_t>(std::max<long long>(0, Opts.GetInt("baud", 0))) / 10),
+          in_(rate_, delivery_),
+          out_(delivery_ == Delivery::Burst ? 0 : rate_, delivery_) {}
 
-void WriteToLine(Engine& E, int Master) {
-    uint64_t now = NowMs();
-    std::size_t allowed = E.Writable(now);
-    if (allowed == 0) return;
-    ssize_t n = ::write(Master, E.Output().data(), allowed);
-    if (n > 0) E.Written(static_cast<std::size_t>(n), now);
-}
+    Delivery Mode() const { return delivery_; }
+    bool Limited() const { return rate_ != 0; }
+
+    void Read(Engine& E, int Master) {
+        char buffer[4096];
+        const ssize_t n = ::read(Master, buffer, sizeof buffer);
+        if (n <= 0) return;
+        inbound_.append(buffer, static_cast<std::size_t>(n));
+        Deliver(E, NowUs());
+    }
+
+    // Hands the modem what has crossed by now.
+    void Deliver(Engine& E, uint64_t Now) {
+        const std::size_t k = in_.Arrived(inbound_.size(), Now);
+        if (k == 0) return;
+        const std::string bytes = inbound_.substr(0, k);
+        inbound_.erase(0, k);
+        in_.Taken(k, Now, !inbound_.empty());
+        E.Receive(bytes, Now / 1000);
+    }
+
+    std::size_t Writable(Engine& E, uint64_t Now) {
+        const std::size_t n = E.Writable(Now / 1000);
+        return n == 0 ? 0 : out_.Arrived(n, Now);
+    }
+
+    void Write(Engine& E, int Master) {
+        const uint64_t now = NowUs();
+        const std::size_t allowed = Writable(E, now);
+        if (allowed == 0) return;
+        const ssize_t n = ::write(Master, E.Output().data(), allowed);
+        if (n <= 0) return;
+        E.Written(static_cast<std::size_t>(n), now / 1000);
+        out_.Taken(static_cast<std::size_t>(n), now, !E.Output().empty());
+    }
+
+    // The next time something is due on the line, in microseconds; UINT64_MAX for none.
+    uint64_t NextDue(Engine& E, uint64_t Now) {
+        uint64_t next = UINT64_MAX;
+        if (!inbound_.empty()) next = in_.NextAt(inbound_.size(), Now);
+        const std::size_t out = E.Writable(Now / 1000);
+        if (out > 0 && out_.Limited()) next = std::min(next, out_.NextAt(out, Now));
+        return next;
+    }
+
+private:
+    Delivery delivery_;
+    uint64_t rate_;
+    LineDirection in_;
+    LineDirection out_;
+    std::string inbound_;  // read from the client, not yet across
+};
 
 // How long a vanishing modem waits at most for its client to take the last
 // bytes it sent, and how long the line must have held none of them.
@@ -121,28 +175,38 @@ void Vanish(const Engine& E, const PtyLine& Line) {
     ::raise(SIGKILL);
 }
 
-int Run(Engine& E, const PtyLine& Line, int Signals) {
+int Run(Engine& E, Line& L, const PtyLine& Pty, int Signals) {
     for (;;) {
-        uint64_t now = NowMs();
-        E.Service(now);
-        Vanish(E, Line);
-        uint64_t deadline = E.NextDeadline(now);
-        int timeout = -1;
-        if (deadline != Engine::kNever) timeout = deadline <= now ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, INT_MAX));
-        pollfd fds[2] = {{Line.Master(), static_cast<short>(POLLIN | (E.Writable(now) > 0 ? POLLOUT : 0)), 0},
+        uint64_t now = NowUs();
+        L.Deliver(E, now);
+        E.Service(now / 1000);
+        Vanish(E, Pty);
+        uint64_t deadline = UINT64_MAX;
+        const uint64_t engineDue = E.NextDeadline(now / 1000);
+        if (engineDue != Engine::kNever) deadline = engineDue * 1000;
+        deadline = std::min(deadline, L.NextDue(E, now));
+        timespec wait{};
+        timespec* timeout = nullptr;
+        if (deadline != UINT64_MAX) {
+            const uint64_t us = deadline <= now ? 0 : deadline - now;
+            wait.tv_sec = static_cast<time_t>(us / 1000000);
+            wait.tv_nsec = static_cast<long>(us % 1000000) * 1000;
+            timeout = &wait;
+        }
+        pollfd fds[2] = {{Pty.Master(), static_cast<short>(POLLIN | (L.Writable(E, now) > 0 ? POLLOUT : 0)), 0},
                          {Signals, POLLIN, 0}};
-        if (::poll(fds, 2, timeout) < 0) {
+        if (::ppoll(fds, 2, timeout, nullptr) < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
         }
         if (fds[1].revents & POLLIN) return 0;
-        if (fds[0].revents & POLLIN) ReadFromLine(E, Line.Master());
-        if (fds[0].revents & POLLOUT) WriteToLine(E, Line.Master());
-        Vanish(E, Line);
+        if (fds[0].revents & POLLIN) L.Read(E, Pty.Master());
+        if (fds[0].revents & POLLOUT) L.Write(E, Pty.Master());
+        Vanish(E, Pty);
         // The simulator holds the slave itself, so a hang-up should not come;
         // if the line breaks anyway, end rather than spin on it.
         if ((fds[0].revents & (POLLHUP | POLLERR)) && !(fds[0].revents & POLLIN)) {
-            std::fprintf(stderr, "modemsim: the line %s broke\n", Line.SlaveName().c_str());
+            std::fprintf(stderr, "modemsim: the line %s broke\n", Pty.SlaveName().c_str());
             return 1;
         }
     }
@@ -161,11 +225,15 @@ int Main(const std::vector<std::string>& Args) {
     TranscriptFile transcript(opts.Get("transcript"));
     int signals = TerminationSignals();
     std::string link = opts.Get("link");
+    Line wire(opts);
+    // A byte every 87 us at 115200 baud: the kernel's default timer slack
+    // (50 us) would bunch them.
+    if (wire.Limited() && wire.Mode() == Delivery::Byte) ::prctl(PR_SET_TIMERSLACK, 1UL);
     Engine engine(std::move(model), std::move(opts), std::move(scenario),
                   [&transcript](std::string_view l) { transcript.Write(l); }, NowMs());
     // The link comes last: once it exists, the line answers.
     PtyLine line(link);
-    int rc = Run(engine, line, signals);
+    int rc = Run(engine, wire, line, signals);
     ::close(signals);
     return rc;
 }

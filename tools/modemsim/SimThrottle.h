@@ -9,6 +9,7 @@
 // finds it waiting, instead of losing that line time.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace modemsim {
 
@@ -37,6 +38,44 @@ private:
     uint64_t tokens_;
     bool running_ = false;
     uint64_t last_;
+};
+
+// How the line hands its bytes over to the reader: each at the end of its
+// stop bit, as a UART without FIFO does; on the first 1 ms tick after that;
+// or in the bursts of the Throttle above (the line's first model).
+enum class Delivery { Burst, Tick, Byte };
+// The mode named by --delivery: "byte", "tick" or "burst"; anything else raises std::invalid_argument.
+Delivery ParseDelivery(const std::string& Name);
+
+// One direction of a line, timed in microseconds: the bytes cross one after
+// the other, 10 bits each at the rate, and each has arrived at the end of
+// its stop bit. A byte starts as soon as it waits and the line is free; while
+// bytes wait the line runs on, so a late caller finds what the line carried
+// meanwhile (up to a second of it) rather than losing that time.
+class LineDirection {
+public:
+    static constexpr uint64_t kCatchUpUs = 1000000;
+    // BytesPerSecond 0: no limit, every byte has arrived at once.
+    explicit LineDirection(uint64_t BytesPerSecond = 0, Delivery Mode = Delivery::Byte);
+    bool Limited() const { return rate_ != 0; }
+    // How many of the Waiting bytes have arrived by NowUs.
+    std::size_t Arrived(std::size_t Waiting, uint64_t NowUs);
+    // The reader took Count bytes at NowUs; More: bytes still wait.
+    void Taken(std::size_t Count, uint64_t NowUs, bool More);
+    // When the next of the Waiting bytes is to be handed over: at the end of
+    // its stop bit, or at the tick (1 ms; 2 ms for Burst) after it.
+    uint64_t NextAt(std::size_t Waiting, uint64_t NowUs);
+
+private:
+    void Start(uint64_t NowUs);
+    uint64_t EndOf(uint64_t Byte) const;  // the end of the Byte-th byte (1-based) since base_
+
+    uint64_t rate_;
+    uint64_t granule_;
+    bool active_ = false;  // a byte is on the wire
+    uint64_t base_ = 0;    // when the first byte counted in done_ started
+    uint64_t done_ = 0;    // bytes handed over since base_
+    uint64_t free_ = 0;    // when the line fell quiet
 };
 
 }  // namespace modemsim
