@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "platform/App.h"
 #include "platform/Checked.h"
@@ -20,6 +21,8 @@ constexpr uint32_t kMinBufSize = 128;
 constexpr uint32_t kMaxBufSize = 8192;
 constexpr uint16_t kMinPollingDelay = 5;
 constexpr uint32_t kClosedCount = 65535;
+// What one read of the port takes at most: a terminal's whole input queue.
+constexpr std::size_t kReadAhead = 4096;
 
 // Reads pump pending messages every 5e-7 day. A monotonic clock measures it,
 // so neither midnight nor a change of the wall clock stops the pumping.
@@ -66,7 +69,7 @@ uint32_t PacketMsAt(uint32_t BaudValue, uint32_t Bytes) {
 }
 
 TCommPortDriver::TCommPortDriver(QObject* Owner)
-    : QObject(Owner), NotifyWnd(new QTimer(this)), InBuffer(FInBufSize, 0) {
+    : QObject(Owner), NotifyWnd(new QTimer(this)), InBuffer(FInBufSize, 0), RxBuffer(kReadAhead, 0) {
     QObject::connect(NotifyWnd, &QTimer::timeout, this, [this] { app::Guarded([this] { TimerWndProc(); }); });
 }
 
@@ -172,6 +175,7 @@ bool TCommPortDriver::Connect() {
     if (Connected()) return true;
     PortHandle = serial::OpenPort(FPortName);
     if (!PortHandle) return false;
+    RxHead = RxTail = 0;
     if (!ApplySettings()) {
         Disconnect();
         return false;
@@ -194,6 +198,7 @@ void TCommPortDriver::Disconnect() {
     NotifyWnd->stop();
     PortHandle->Close();
     PortHandle.reset();
+    RxHead = RxTail = 0;
 }
 
 serial::LineSettings TCommPortDriver::MakeLineSettings() const {
@@ -233,7 +238,10 @@ uint8_t TCommPortDriver::GetLineStatus() {
 }
 
 bool TCommPortDriver::PurgeBuffers(bool Input, bool Output) {
-    if (!Connected() || !PortHandle->Purge(Input, Output)) return false;
+    if (!Connected()) return false;
+    // The bytes read ahead are part of the receive queue, and go with it.
+    if (Input) RxHead = RxTail = 0;
+    if (!PortHandle->Purge(Input, Output)) return false;
     PacketStart = -1;
     return true;
 }
@@ -241,7 +249,8 @@ bool TCommPortDriver::PurgeBuffers(bool Input, bool Output) {
 uint32_t TCommPortDriver::InputCount() {
     if (!Connected()) return kClosedCount;
     uint32_t in = 0, out = 0;
-    return PortHandle->QueueCounts(in, out) ? in : 0;
+    const auto ahead = static_cast<uint32_t>(RxTail - RxHead);
+    return PortHandle->QueueCounts(in, out) ? ahead + in : ahead;
 }
 
 uint16_t TCommPortDriver::OutputFree() {
@@ -288,12 +297,48 @@ bool TCommPortDriver::SendString(const std::string& Text) {
     return SendData(Text.data(), count) == count;
 }
 
+// Count bytes known to wait: those read ahead first, the rest from the port.
 uint32_t TCommPortDriver::ReadWaiting(uint32_t Count, void* Buffer) {
+    auto* out = static_cast<uint8_t*>(Buffer);
+    const auto ahead = static_cast<uint32_t>(std::min<std::size_t>(Count, RxTail - RxHead));
+    std::copy_n(RxBuffer.begin() + static_cast<std::ptrdiff_t>(RxHead), ahead, out);
+    RxHead += ahead;
+    if (ahead == Count) return ahead;
     std::size_t got = 0;
-    PortHandle->Read(Buffer, Count, got);
-    return static_cast<uint32_t>(got);
+    PortHandle->Read(out + ahead, Count - ahead, got);
+    return ahead + static_cast<uint32_t>(got);
 }
 
+uint32_t TCommPortDriver::TakeArrived(void* Buffer, uint32_t Count) {
+    if (RxHead == RxTail) {
+        RxHead = RxTail = 0;
+        std::size_t got = 0;
+        PortHandle->ReadArrived(RxBuffer.data(), RxBuffer.size(), got);
+        if (got == 0) return 0;
+        RxTail = got;
+        LineActivity = GetTickCount();
+    }
+    const auto n = static_cast<uint32_t>(std::min<std::size_t>(Count, RxTail - RxHead));
+    std::copy_n(RxBuffer.begin() + static_cast<std::ptrdiff_t>(RxHead), n, static_cast<uint8_t*>(Buffer));
+    RxHead += n;
+    return n;
+}
+
+void TCommPortDriver::AwaitLineTime(uint32_t Bytes, int LimitMs) const {
+    if (FBaudRateValue == 0 || LimitMs <= 0) return;
+    const auto line = std::chrono::microseconds(static_cast<int64_t>(Bytes) * 10000000 / FBaudRateValue);
+    const auto wait = std::min<std::chrono::microseconds>(line, std::chrono::milliseconds(LimitMs));
+    // Less than half a millisecond is not worth a sleep: the bytes are all but there.
+    if (wait >= std::chrono::microseconds(500)) std::this_thread::sleep_for(wait);
+}
+
+// Each read takes what the line has brought (one read of the port fills
+// the read-ahead buffer, and lines and blocks are cut from it); a reader
+// that waits for more bytes than have come sleeps the line time of the rest
+// (up to the next pump or its time-out) instead of waking for every byte,
+// and wakes at the first byte only after a silence. A byte that came during
+// such a sleep counts from the wake-up, so the time-out never ends a read
+// before the silence it allows.
 uint32_t TCommPortDriver::ReadData(void* Buffer, uint32_t Count) {
     if (!Connected()) return 0;
     SuspendPolling();
@@ -305,6 +350,7 @@ uint32_t TCommPortDriver::ReadData(void* Buffer, uint32_t Count) {
     uint32_t total = 0;
     uint32_t start = GetTickCount();
     auto pumpMark = PumpClock::now() + kPumpPeriod;
+    bool readable = false;  // the last wait said bytes had come
     while (total < Count && !WaitsAbortedFlag) {
         if (PumpClock::now() - pumpMark >= kPumpPeriod) {
             pumpMark = PumpClock::now();
@@ -313,25 +359,29 @@ uint32_t TCommPortDriver::ReadData(void* Buffer, uint32_t Count) {
             // that nothing wait any longer.
             if (!Connected() || WaitsAbortedFlag) break;
         }
-        const uint32_t waiting = InputCount();
-        if (waiting > 0) {
-            const uint32_t n = ReadWaiting(std::min(Count - total, waiting), next);
-            if (n > 0) {
-                total += n;
-                ReadCount = total;
-                next += n;
-                start = LineActivity = GetTickCount();
-                continue;
-            }
+        const uint32_t n = TakeArrived(next, Count - total);
+        if (n > 0) {
+            total += n;
+            ReadCount = total;
+            next += n;
+            start = LineActivity = GetTickCount();
+            readable = false;
+            if (total < Count && RxHead == RxTail)
+                AwaitLineTime(Count - total, std::min(ClampMs(int64_t{FInputTimeout} + 1),
+                                                      MsCeil(pumpMark + kPumpPeriod - PumpClock::now())));
+            continue;
         }
-        // Nothing more comes from a device that has gone away.
-        if (PortHandle->Lost()) break;
+        // A wait that saw bytes the read then did not find: give the line
+        // discipline a moment rather than asking again at once.
+        if (readable) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const uint32_t elapsed = TicksSince(start);
         if (elapsed > FInputTimeout) break;
         // Sleep in poll() until bytes come, the time-out is over or the next pump is due.
         const int untilTimeout = ClampMs(int64_t{FInputTimeout} - elapsed + 1);
         const int untilPump = MsCeil(pumpMark + kPumpPeriod - PumpClock::now());
-        PortHandle->WaitReadable(std::min(untilTimeout, untilPump));
+        readable = PortHandle->WaitReadable(std::min(untilTimeout, untilPump));
+        // Nothing more comes from a device that has gone away.
+        if (!readable && PortHandle->Lost()) break;
     }
     return total;
 }
@@ -346,11 +396,7 @@ void TCommPortDriver::DrainInput(uint32_t QuietMs, uint32_t LimitMs) {
     const uint32_t start = GetTickCount();
     std::array<uint8_t, 256> dropped{};
     while (!PortHandle->Lost() && TicksSince(start) < LimitMs) {
-        const uint32_t waiting = InputCount();
-        if (waiting > 0 && ReadWaiting(std::min<uint32_t>(waiting, dropped.size()), dropped.data()) > 0) {
-            LineActivity = GetTickCount();
-            continue;
-        }
+        if (TakeArrived(dropped.data(), static_cast<uint32_t>(dropped.size())) > 0) continue;
         const uint32_t quiet = TicksSince(LineActivity);
         if (quiet >= QuietMs) return;
         PortHandle->WaitReadable(ClampMs(std::min<int64_t>(QuietMs - quiet, int64_t{LimitMs} - TicksSince(start))));

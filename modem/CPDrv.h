@@ -108,7 +108,9 @@ public:
     void SuspendPolling() { ++PollingPause; }
     void ResumePolling() { --PollingPause; }
     bool PurgeBuffers(bool Input, bool Output);
-    uint32_t InputCount();   // 65535 when closed
+    // The bytes waiting in the receive queue (read ahead from the port, and
+    // in the port's own queue); 65535 when closed.
+    uint32_t InputCount();
     uint16_t OutputFree();   // 65535 when closed
     uint32_t SendDataTimeout(const void* Data, uint32_t Count, uint32_t TimeoutMs);
     uint32_t SendData(const void* Data, uint32_t Count);
@@ -137,6 +139,12 @@ private:
     serial::LineSettings MakeLineSettings() const;
     void ReapplyWhenOpen();
     uint32_t ReadWaiting(uint32_t Count, void* Buffer);
+    // Up to Count bytes of what has arrived: the bytes read ahead first, else
+    // one read of what the port holds, whose rest is kept for the next call.
+    uint32_t TakeArrived(void* Buffer, uint32_t Count);
+    // Sleeps while the line carries Bytes at its rate, up to LimitMs: the
+    // time a reader waiting for them lets them gather.
+    void AwaitLineTime(uint32_t Bytes, int LimitMs) const;
     void PollPackets(uint32_t Waiting);
 
     TPortNumber FPort = pnCOM2;
@@ -162,6 +170,10 @@ private:
     serial::PortPtr PortHandle;  // null while closed
     QTimer* NotifyWnd;
     std::vector<uint8_t> InBuffer;
+    // Bytes read from the port ahead of the reader: RxBuffer[RxHead, RxTail).
+    std::vector<uint8_t> RxBuffer;
+    std::size_t RxHead = 0;
+    std::size_t RxTail = 0;
     int64_t PacketStart = -1;  // tick of the first byte of a pending packet; -1 none
     int PollingPause = 0;
     uint32_t ReadCount = 0;

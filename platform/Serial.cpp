@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "platform/Files.h"
 #include "platform/StrUtils.h"
@@ -106,6 +107,7 @@ public:
         if (::ioctl(fd_, TCSETS2, &wanted) != 0) return false;
         termios2 got{};
         if (::ioctl(fd_, TCGETS2, &got) != 0 || !SpeedClose(got.c_ospeed, s.baudRate)) return false;
+        baud_ = s.baudRate;
         return SetLine(TIOCM_DTR, s.dtrOn) && SetLine(TIOCM_RTS, s.rts != LineControl::Off);
     }
 
@@ -156,6 +158,7 @@ public:
     }
 
     bool Read(void* buffer, std::size_t count, std::size_t& got) override;
+    bool ReadArrived(void* buffer, std::size_t count, std::size_t& got) override;
     bool Write(const void* data, std::size_t count, std::size_t& written) override;
 
     bool WaitReadable(int ms) override { return WaitFor(POLLIN, ms); }
@@ -189,9 +192,9 @@ private:
         return NoModemLines(errno);
     }
 
-    uint32_t InputWaiting() const {
-        int in = 0;
-        return ::ioctl(fd_, FIONREAD, &in) == 0 && in > 0 ? static_cast<uint32_t>(in) : 0;
+    // How long Bytes take at the line speed (10 bits each), in microseconds; 0 unknown.
+    int64_t LineMicros(std::size_t bytes) const {
+        return baud_ == 0 ? 0 : static_cast<int64_t>(bytes) * 10000000 / baud_;
     }
 
     // Errors that mean the device is gone rather than that one call failed.
@@ -218,11 +221,7 @@ private:
                 lost_ = true;
                 return false;
             }
-            const bool input = events == POLLIN && InputWaiting() > 0;
-            if (input) return true;
-            if (events == POLLOUT && (p.revents & POLLOUT)) return true;
-            // Readable without bytes counted yet: give the line discipline a moment.
-            Sleep(std::min(1, MsUntil(deadline)));
+            if (p.revents & events) return true;
             if (MsUntil(deadline) == 0) return false;
         }
     }
@@ -230,6 +229,7 @@ private:
     int fd_;
     bool pseudo_;
     bool lost_ = false;
+    uint32_t baud_ = 0;
     Timeouts timeouts_;
 };
 
@@ -251,6 +251,16 @@ bool TtyPort::Read(void* buffer, std::size_t count, std::size_t& got) {
             got += static_cast<std::size_t>(n);
             lastByte = Clock::now();
             if (got == count) return true;
+            // The rest cannot come sooner than the line carries it: sleep
+            // that long (within the limits) and take it in one read, rather
+            // than wake for every byte. A byte that came during the sleep
+            // counts from the wake-up, so a gap limit ends no earlier.
+            if (!atOnce) {
+                auto wake = lastByte + std::chrono::microseconds(LineMicros(count - got));
+                if (limited) wake = std::min(wake, deadline);
+                if (gap > 0) wake = std::min(wake, lastByte + std::chrono::milliseconds(gap));
+                if (wake > lastByte + std::chrono::microseconds(500)) std::this_thread::sleep_until(wake);
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -273,6 +283,24 @@ bool TtyPort::Read(void* buffer, std::size_t count, std::size_t& got) {
             lost_ = true;
             return false;
         }
+    }
+}
+
+bool TtyPort::ReadArrived(void* buffer, std::size_t count, std::size_t& got) {
+    got = 0;
+    if (fd_ < 0) return false;
+    if (count == 0) return true;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, count);
+        if (n > 0) {
+            got = static_cast<std::size_t>(n);
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return true;
+        if (n == 0) lost_ = true;  // the end of a terminal's input: it has hung up
+        else NoteFailure(errno);
+        return false;
     }
 }
 
@@ -382,6 +410,14 @@ PortFactory SetPortFactory(PortFactory factory) {
     return factory;
 }
 
+bool Port::ReadArrived(void* buffer, std::size_t count, std::size_t& got) {
+    got = 0;
+    uint32_t in = 0, out = 0;
+    if (!QueueCounts(in, out)) return false;
+    if (in == 0 || count == 0) return true;
+    return Read(buffer, std::min<std::size_t>(count, in), got);
+}
+
 // ---- FakePort ----
 
 void FakePort::Feed(const std::string& bytes, int delayMs) {
@@ -472,6 +508,16 @@ std::size_t FakePort::Pending() const {
     return n;
 }
 
+int FakePort::ReadCalls() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return readCalls_;
+}
+
+int FakePort::QueueCountCalls() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return queueCountCalls_;
+}
+
 std::size_t FakePort::DueCount() const {
     const auto now = Clock::now();
     std::size_t n = 0;
@@ -532,6 +578,7 @@ bool FakePort::Purge(bool input, bool output) {
 
 bool FakePort::QueueCounts(uint32_t& input, uint32_t& output) {
     std::lock_guard<std::mutex> guard(lock_);
+    ++queueCountCalls_;
     if (vanished_) return false;
     input = static_cast<uint32_t>(std::min<std::size_t>(DueCount(), UINT32_MAX));
     output = outputQueued_;
@@ -546,8 +593,11 @@ bool FakePort::ModemStatus(uint8_t& lines) {
     return true;
 }
 
+bool FakePort::ReadArrived(void* buffer, std::size_t count, std::size_t& got) { return Read(buffer, count, got); }
+
 bool FakePort::Read(void* buffer, std::size_t count, std::size_t& got) {
     std::lock_guard<std::mutex> guard(lock_);
+    ++readCalls_;
     got = 0;
     if (vanished_) return false;
     const std::string bytes = TakeDue(count);

@@ -89,6 +89,11 @@ public:
     virtual bool ModemStatus(uint8_t& lines) = 0;
     // Reads up to Count bytes within the read limits; False when the device failed.
     virtual bool Read(void* buffer, std::size_t count, std::size_t& got) = 0;
+    // What has arrived, up to Count bytes, without waiting and whatever the
+    // read limits: the one read of a reader that cuts lines and blocks from
+    // its own buffer. False when the device failed. By default through the
+    // input count and Read.
+    virtual bool ReadArrived(void* buffer, std::size_t count, std::size_t& got);
     virtual bool Write(const void* data, std::size_t count, std::size_t& written) = 0;
     // Waits until input waits or Ms pass. True when input waits. On a device
     // that has gone away it returns False at once: a caller that loops on it
@@ -174,6 +179,9 @@ public:
     bool Closed() const;
     // Bytes fed and not yet due or read.
     std::size_t Pending() const;
+    // How often the port was read (Read and ReadArrived) and asked its queue counts.
+    int ReadCalls() const;
+    int QueueCountCalls() const;
 
     bool ApplySettings(const LineSettings& settings) override;
     bool SetupQueues(uint32_t inSize, uint32_t outSize) override;
@@ -182,6 +190,7 @@ public:
     bool QueueCounts(uint32_t& input, uint32_t& output) override;
     bool ModemStatus(uint8_t& lines) override;
     bool Read(void* buffer, std::size_t count, std::size_t& got) override;
+    bool ReadArrived(void* buffer, std::size_t count, std::size_t& got) override;
     bool Write(const void* data, std::size_t count, std::size_t& written) override;
     bool WaitReadable(int ms) override;
     bool WaitWritable(int ms) override;
@@ -217,6 +226,8 @@ private:
     uint32_t outQueue_ = 0;
     int applyCount_ = 0;
     int purgeCount_ = 0;
+    int readCalls_ = 0;
+    int queueCountCalls_ = 0;
 };
 
 }  // namespace serial

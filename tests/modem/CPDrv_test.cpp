@@ -393,6 +393,31 @@ TEST_F(FakeDriver, SendGoesOnWhileTheLineTakesBytes) {
 
 // ---- reading ----
 
+// One read of the port takes what has arrived; the bytes a reader takes
+// one by one (a reply line) are cut from it, and the queue counts are not
+// asked for them. The bytes read ahead are part of the receive queue: they
+// count as waiting, and a purge drops them.
+TEST_F(FakeDriver, OneReadOfThePortServesManyByteReads) {
+    ASSERT_TRUE(driver.Connect());
+    const int reads0 = fake->ReadCalls(), counts0 = fake->QueueCountCalls();
+    fake->Feed("\r\nOK\r\n\r\nRING\r\nrest");
+    std::string got;
+    for (int i = 0; i < 14; ++i) {
+        uint8_t b = 0;
+        ASSERT_TRUE(driver.ReadByte(b));
+        got += static_cast<char>(b);
+    }
+    EXPECT_EQ(got, "\r\nOK\r\n\r\nRING\r\n");
+    EXPECT_EQ(fake->ReadCalls() - reads0, 1);
+    EXPECT_EQ(fake->QueueCountCalls() - counts0, 0);
+    EXPECT_EQ(driver.InputCount(), 4u);
+    ASSERT_TRUE(driver.PurgeBuffers(true, false));
+    EXPECT_EQ(driver.InputCount(), 0u);
+    driver.SetInputTimeout(0);
+    uint8_t b = 0;
+    EXPECT_FALSE(driver.ReadByte(b));
+}
+
 TEST_F(FakeDriver, ReadGivesWhatCameAfterTheTimeoutOfSilence) {
     ASSERT_TRUE(driver.Connect());
     fake->Feed("abcd", 30);

@@ -333,6 +333,27 @@ TEST_F(SerialIo, ReadIntervalEndsAReadAfterAGap) {
     EXPECT_LT(Since(start), 800);
 }
 
+// A read that waits for many bytes lets them gather for the time the line
+// needs to carry them (at 9600 baud, 99 bytes take 103 ms) and takes them
+// in one go, rather than waking for each: the first byte is followed at
+// once by the rest, yet the read cannot end before that line time.
+TEST_F(SerialIo, AReadOfManyBytesLetsThemGatherForTheirLineTime) {
+    ASSERT_TRUE(port->SetTimeouts(ReadLimits(2000, 0, 0)));
+    std::thread sender([&] {
+        pty.Write("a");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pty.Write(std::string(99, 'b'));
+    });
+    char buf[100];
+    std::size_t got = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(port->Read(buf, sizeof buf, got));
+    sender.join();
+    EXPECT_EQ(got, 100u);
+    EXPECT_GE(Since(start), 100);
+    EXPECT_LT(Since(start), 1000);
+}
+
 TEST_F(SerialIo, ReturnAtOnceGivesOnlyWhatWaits) {
     ASSERT_TRUE(port->SetTimeouts(ReadLimits(Timeouts::kReturnAtOnce, 0, 0)));
     char buf[8];
