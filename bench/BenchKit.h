@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Serial.h"
 #include "platform/Ui.h"
@@ -44,6 +45,11 @@ private:
             c_.read_ += static_cast<long long>(got);
             return ok;
         }
+        bool ReadArrived(void* b, std::size_t n, std::size_t& got) override {
+            const bool ok = real_->ReadArrived(b, n, got);
+            c_.read_ += static_cast<long long>(got);
+            return ok;
+        }
         bool Write(const void* d, std::size_t n, std::size_t& written) override {
             const bool ok = real_->Write(d, n, written);
             c_.written_ += static_cast<long long>(written);
@@ -61,6 +67,28 @@ private:
     std::atomic<long long> read_{0}, written_{0};
     serial::ScopedPortFactory factory_;
 };
+
+// The delivery of the simulator's line that PELLOW_BENCH_DELIVERY names
+// (byte, tick or burst; byte when unset): how the bytes reach our side.
+inline std::string Delivery() {
+    const char* d = std::getenv("PELLOW_BENCH_DELIVERY");
+    return d && *d ? d : "byte";
+}
+// The simulator's options for its line at Baud: both ways at that rate, the
+// bytes handed over as Delivery() says.
+inline std::vector<std::string> LineArgs(int Baud) {
+    return {"--baud", std::to_string(Baud), "--delivery", Delivery()};
+}
+// How the row names the line.
+inline std::string LineText() {
+    const std::string d = Delivery();
+    return d == "byte" ? "bytes one by one" : d == "tick" ? "1 ms delivery" : "2 ms bursts";
+}
+// A count from the environment, Default when unset.
+inline int EnvInt(const char* Name, int Default) {
+    const char* v = std::getenv(Name);
+    return v && *v ? std::atoi(v) : Default;
+}
 
 // Boxes are recorded, not shown: a benchmark runs without a person.
 inline void ScriptUi() { ui::Install(std::make_unique<ui::ScriptedUi>()); }

@@ -1,4 +1,4 @@
-// Downloads a fax message of ten memory pages from the simulator throttled
+// Downloads a fax message of four memory pages (PELLOW_BENCH_PAGES) from the simulator throttled
 // to the baud rate given (57600 and 115200 by default), as SaveFaxMsg does
 // before it writes the TIFF file, and sets the wall time against the
 // line-rate time of the bytes that crossed the line (10 bits a byte) and the
@@ -14,15 +14,14 @@
 
 namespace {
 
-constexpr int kPages = 10;
-
 bool Run(int Baud) {
+    const int kPages = bench::EnvInt("PELLOW_BENCH_PAGES", 4);
     testkit::TempHome home;
     // One fax whose data fill ten pages from page 4 on: 34 header bytes, the
     // data without a DLE, DLE ETX.
     const std::string page(static_cast<std::size_t>(kPages) * 32768 - 34 - 2 - 1000, 'a');
     testkit::WriteFile(home.Path() + "/big.g3", page);
-    sim3comtest::Rig rig("[message]\ntype = fax\ng3 = " + home.Path() + "/big.g3\n", {"--baud", std::to_string(Baud)});
+    sim3comtest::Rig rig("[message]\ntype = fax\ng3 = " + home.Path() + "/big.g3\n", bench::LineArgs(Baud));
     rig.comm.SetBaudRateValue(static_cast<uint32_t>(Baud));
     // Counted from the first open: the channel may keep its port open between exchanges.
     bench::LineCounter line;
@@ -37,7 +36,7 @@ bool Run(int Baud) {
         return false;
     }
     return bench::Transfer("3Com fax download, " + std::to_string(kPages) + " pages at " + std::to_string(Baud) +
-                               " baud",
+                               " baud, " + bench::LineText(),
                            wall, cpu, line.LineSeconds(Baud));
 }
 

@@ -25,7 +25,7 @@ bool Run(int Baud) {
     // Six fine pages that look like a fax.
     testkit::WriteFile(home.Path() + "/store.txt", "[message]\ntype = fax\npages = 6\nfine = yes\nletter = 1\n");
     testkit::ModemSim sim(testkit::PortLink(2), {"--model", "elsa", "--scenario", home.Path() + "/store.txt",
-                                                 "--baud", std::to_string(Baud)});
+                                                 "--baud", std::to_string(Baud), "--delivery", bench::Delivery()});
     TCommClass comm;
     comm.SetPort(pnCOM2);
     comm.SetBaudRateValue(static_cast<uint32_t>(Baud));
@@ -49,7 +49,7 @@ bool Run(int Baud) {
         return false;
     }
     return bench::Transfer("ELSA fax download, " + std::to_string(comm.BlockCount) + " blocks at " + std::to_string(Baud) +
-                               " baud",
+                               " baud, " + bench::LineText(),
                            wall, cpu, line.LineSeconds(Baud));
 }
 

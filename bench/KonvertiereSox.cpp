@@ -5,6 +5,7 @@
 // converts per CPU second. Goal: at least as fast as sox.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -92,8 +93,11 @@ int main() {
     std::vector<uint8_t> buffer(murmel::kDownloadBytes, 0xFF);
     const std::size_t perMessage = static_cast<std::size_t>(kMessageSeconds) * kFramesPerSecond * kFrame;
     // The machine is shared: each side converts the hour five times, taking
-    // turns, and its best round counts.
-    double oursCpu = 1e9, oursWall = 0, soxCpu = 1e9, soxWall = 0;
+    // turns; each round gives a ratio, and the row is their median. A
+    // verdict is given only outside the noise: met when every round met the
+    // goal, missed when none did.
+    double oursCpu = 0, oursWall = 0, soxCpu = 0, soxWall = 0;
+    std::vector<double> ratios;
     std::size_t samples = 0;
     double soxSamples = 0;
     int messages = 0;
@@ -111,20 +115,21 @@ int main() {
             cpu += Cpu(RUSAGE_SELF) - c0;
             wall += Wall() - w0;
         }
-        if (cpu < oursCpu) {
-            oursCpu = cpu;
-            oursWall = wall;
-        }
         const double c0 = Cpu(RUSAGE_CHILDREN), w0 = Wall();
         if (!Sox({"-D", "-t", "gsm", QString::fromStdString(gsm), "-b", "16",
                   QString::fromStdString(home.Path() + "/sox.wav")}))
             return 2;
         const double sc = Cpu(RUSAGE_CHILDREN) - c0, sw = Wall() - w0;
-        if (sc < soxCpu) {
-            soxCpu = sc;
-            soxWall = sw;
-        }
+        ratios.push_back(sc / cpu);
+        oursCpu += cpu;
+        oursWall += wall;
+        soxCpu += sc;
+        soxWall += sw;
     }
+    oursCpu /= kRounds;
+    oursWall /= kRounds;
+    soxCpu /= kRounds;
+    soxWall /= kRounds;
     for (int n = 1; n <= messages; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "/Voic%04d.wav", n);
@@ -137,8 +142,16 @@ int main() {
                 messages, oursAudio, oursCpu, oursWall, oursAudio / oursCpu);
     std::printf("sox:         %.0f s of audio in %.3f s CPU (%.3f s wall): %.0f s of audio per CPU second\n", soxAudio,
                 soxCpu, soxWall, soxAudio / soxCpu);
-    const double ratio = (oursAudio / oursCpu) / (soxAudio / soxCpu);
-    std::printf("konvertiere against sox: %.2f times as fast; %s\n", ratio,
-                ratio >= 1.0 ? "within the goal" : "OUTSIDE the goal");
-    return ratio >= 1.0 ? 0 : 1;
+    // Both sides convert the same hour, so the audio per CPU second compares as the CPU times do.
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2], low = sorted.front(), high = sorted.back();
+    const char* verdict = low >= 1.0 ? "met" : high < 1.0 ? "MISSED" : "within the noise";
+    std::printf("konvertiere against sox, median of %d rounds: %.2f (%.2f-%.2f); %s\n", kRounds, median, low, high,
+                verdict);
+    std::printf("FIGURE\tGSM to WAV, one hour of voice mail: konvertiere / sox, audio per CPU second (mean of %d "
+                "rounds)\t%.0f s of audio per CPU second\t%.0f s of audio per CPU second (sox)\t%.2f (%.2f-%.2f, "
+                "median of %d rounds)\t>= 1\t%s\n",
+                kRounds, oursAudio / oursCpu, soxAudio / soxCpu, median, low, high, kRounds, verdict);
+    return high < 1.0 ? 1 : 0;
 }

@@ -25,7 +25,7 @@ int main() {
                                      "\"\n";
     testkit::WriteFile(home.Path() + "/memory.txt", scenario);
     testkit::ModemSim sim(testkit::PortLink(2), {"--model", "56k-message", "--scenario", home.Path() + "/memory.txt",
-                                                 "--baud", std::to_string(kBaud)});
+                                                 "--baud", std::to_string(kBaud), "--delivery", bench::Delivery()});
     bench::LineCounter line;
     TCommClass comm;
     comm.SetBaudRate(br57600);
@@ -48,8 +48,8 @@ int main() {
         std::fprintf(stderr, "detected \"%s\", %d messages\n", found.c_str(), modem.GetMsgCount());
         return 2;
     }
-    return bench::Transfer("Pellow's Reload of " + std::to_string(kMessages) + " messages at 57600 baud (" +
-                               std::to_string(line.Bytes()) + " bytes)",
+    return bench::Transfer("Pellow's Reload of " + std::to_string(kMessages) + " messages at 57600 baud, " + bench::LineText() +
+                               " (" + std::to_string(line.Bytes()) + " bytes)",
                            wall, cpu, line.LineSeconds(kBaud))
                ? 0
                : 1;

@@ -1,8 +1,9 @@
 // The viewer's page render of a fine fax page at best fit in the window of
 // Leafor's first start: the imaging control opens the file, decodes the
 // page, fits it and paints it; set beside libtiff alone decoding the same
-// page into rows, in the same run (best of five rounds each). A repaint of
-// the shown page is the second figure.
+// page into rows, in the same run (best of five rounds each; the decode's
+// time the mean of as many decodes as fill a tenth of a second). A repaint
+// of the shown page is the second figure.
 #include <tiffio.h>
 
 #include <QApplication>
@@ -19,6 +20,14 @@
 #include "testkit/TestKit.h"
 #include "viewer/imaging/ImgEdit.h"
 #include "viewer/imaging/ImgLibrary.h"
+
+namespace {
+std::string Millis(double S) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.3f ms", S * 1000);
+    return t;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -47,19 +56,26 @@ int main(int argc, char** argv) {
         edit.grab();
         repaintBest = std::min(repaintBest, s.Wall());
 
+        // One decode takes less than a millisecond, below what one reading
+        // of the clock resolves well: it is repeated for a tenth of a
+        // second and the mean taken.
         s = bench::Stretch();
-        TIFF* t = TIFFOpen(tiff.c_str(), "r");
-        uint32_t length = 0;
-        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &length);
-        std::vector<uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(t)));
-        for (uint32_t y = 0; y < length; ++y) TIFFReadScanline(t, row.data(), y);
-        TIFFClose(t);
-        decodeBest = std::min(decodeBest, s.Wall());
+        int decodes = 0;
+        do {
+            TIFF* t = TIFFOpen(tiff.c_str(), "r");
+            uint32_t length = 0;
+            TIFFGetField(t, TIFFTAG_IMAGELENGTH, &length);
+            std::vector<uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(t)));
+            for (uint32_t y = 0; y < length; ++y) TIFFReadScanline(t, row.data(), y);
+            TIFFClose(t);
+            ++decodes;
+        } while (s.Wall() < 0.1);
+        decodeBest = std::min(decodeBest, s.Wall() / decodes);
     }
     bench::Figure("Viewer: fine page opened, decoded, fitted and painted / libtiff decoding it alone",
-                  bench::Seconds(renderBest), bench::Seconds(decodeBest) + " (libtiff)", renderBest / decodeBest, "",
+                  Millis(renderBest), Millis(decodeBest) + " (libtiff)", renderBest / decodeBest, "",
                   true);
-    bench::Figure("Viewer: repaint of the fitted page / libtiff decoding it alone", bench::Seconds(repaintBest),
-                  bench::Seconds(decodeBest) + " (libtiff)", repaintBest / decodeBest, "", true);
+    bench::Figure("Viewer: repaint of the fitted page / libtiff decoding it alone", Millis(repaintBest),
+                  Millis(decodeBest) + " (libtiff)", repaintBest / decodeBest, "", true);
     return 0;
 }

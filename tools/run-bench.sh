@@ -3,36 +3,95 @@
 # and runs them, each figure a ratio measured side by side in the same run,
 # then prints them as one table (Markdown). Exits non-zero when a goal is
 # missed or a benchmark fails.
+#
+# The line benchmarks (downloads, Reload, Murmel's check) run on the
+# simulator's two-way line, once with the bytes handed over one by one (as a
+# UART without FIFO does) and once on 1 ms ticks; each row is the median of
+# the runs, interleaved, with the best and the worst beside it.
+#
+#   --runs N          runs of each line benchmark and delivery (default 5)
+#   --only "A B"      only these benchmarks (names as in bench/, e.g. Reload3com)
+#   --delivery "D.."  only these deliveries (byte tick burst; default "byte tick")
+#   --bin-dir DIR     run the benchmarks built in DIR instead of building them
+#                     (the figures of an older build, with the same command)
+#   --cpu             print only the CPU rows (the read path's cost)
+# PELLOW_BENCH_PAGES sets the 3Com download's pages (default 4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
-launcher=()
-command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" > /dev/null
-benches=(Download3com DownloadElsa Reload3com MurmelCheck KonvertiereSox TiffFax2tiff ViewerRender)
-cmake --build build-bench -j"${PELLOW_JOBS:-$(nproc)}" --target modemsim "${benches[@]/#/bench_}" > /dev/null
-export QT_QPA_PLATFORM=offscreen PELLOW_BIN_DIR="$PWD/build-bench/bin"
-figures=$(mktemp)
-trap 'rm -f "$figures"' EXIT
-failed=0
-for b in "${benches[@]}"; do
-  echo "running $b ..." >&2
-  out=$(build-bench/bin/bench_"$b" 2>&1) || failed=1
-  grep '^FIGURE' <<< "$out" >> "$figures" || true
-  # konvertiere's benchmark prints its own lines; its ratio is taken from them.
-  if [ "$b" = KonvertiereSox ]; then
-    ratio=$(grep -o 'against sox: [0-9.]*' <<< "$out" | grep -o '[0-9.]*$' || echo 0)
-    ours=$(grep -o '^konvertiere:.*' <<< "$out" | grep -o '[0-9]* s of audio per CPU second' || true)
-    sox=$(grep -o '^sox:.*' <<< "$out" | grep -o '[0-9]* s of audio per CPU second' || true)
-    met=$(awk -v r="$ratio" 'BEGIN { print (r >= 1) ? "met" : "MISSED" }')
-    printf 'FIGURE\tGSM to WAV, one hour of voice mail: konvertiere / sox, audio per CPU second\t%s\t%s (sox)\t%s\t>= 1\t%s\n' \
-      "$ours" "$sox" "$ratio" "$met" >> "$figures"
-  fi
-  grep -q '^FIGURE' <<< "$out" || [ "$b" = KonvertiereSox ] || { echo "$out" >&2; failed=1; }
+runs=5
+only=""
+deliveries="byte tick"
+bindir=""
+cpuonly=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    --delivery) deliveries=$2; shift 2 ;;
+    --bin-dir) bindir=$2; shift 2 ;;
+    --cpu) cpuonly=1; shift ;;
+    *) echo "usage: $0 [--runs N] [--only \"NAMES\"] [--delivery \"byte tick burst\"] [--bin-dir DIR] [--cpu]" >&2; exit 2 ;;
+  esac
 done
+line_benches=(Download3com DownloadElsa Reload3com MurmelCheck)
+other_benches=(KonvertiereSox TiffFax2tiff ViewerRender)
+if [ -n "$only" ]; then
+  read -r -a wanted <<< "$only"
+  keep() { local b; for b in "${wanted[@]}"; do [ "$b" = "$1" ] && return 0; done; return 1; }
+  l=(); for b in "${line_benches[@]}"; do keep "$b" && l+=("$b"); done; line_benches=("${l[@]+"${l[@]}"}")
+  o=(); for b in "${other_benches[@]}"; do keep "$b" && o+=("$b"); done; other_benches=("${o[@]+"${o[@]}"}")
+fi
+if [ -z "$bindir" ]; then
+  tools/install-deps.sh
+  launcher=()
+  command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" > /dev/null
+  all=("${line_benches[@]+"${line_benches[@]}"}" "${other_benches[@]+"${other_benches[@]}"}")
+  cmake --build build-bench -j"${PELLOW_JOBS:-$(nproc)}" --target modemsim "${all[@]/#/bench_}" > /dev/null
+  bindir="$PWD/build-bench/bin"
+fi
+export QT_QPA_PLATFORM=offscreen PELLOW_BIN_DIR="$bindir"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+# One run of a benchmark; its FIGURE lines go to the file of its figures.
+run() {  # name delivery
+  local out
+  echo "running $1${2:+ ($2)} ..." >&2
+  out=$(PELLOW_BENCH_DELIVERY="$2" "$bindir"/bench_"$1" 2>&1) || { grep -v '^FIGURE' <<< "$out" >&2 || true; failed=1; }
+  grep '^FIGURE' <<< "$out" >> "$work/line" || { echo "$out" >&2; failed=1; }
+}
+for ((r = 1; r <= runs; r++)); do
+  for b in "${line_benches[@]+"${line_benches[@]}"}"; do
+    for d in $deliveries; do run "$b" "$d"; done
+  done
+done
+# The rows of the line benchmarks: the median run of each row (by its
+# ratio), with the best and the worst ratio; the verdict is the median's.
+if [ -s "$work/line" ]; then
+  sort -t$'\t' -k2,2 -k5,5g "$work/line" | awk -F'\t' -v OFS='\t' '
+    function flush() {
+      if (n == 0) return
+      m = int((n + 1) / 2)
+      split(rows[m], f, "\t")
+      ratio = sprintf("%s (%s-%s, %d runs)", f[5], lo, hi, n)
+      print "FIGURE", f[2], f[3], f[4], ratio, f[6], f[7]
+      n = 0
+    }
+    $2 != key { flush(); key = $2; lo = $5 }
+    { rows[++n] = $0; hi = $5 }
+    END { flush() }' > "$work/figures"
+fi
+for b in "${other_benches[@]+"${other_benches[@]}"}"; do
+  echo "running $b ..." >&2
+  out=$("$bindir"/bench_"$b" 2>&1) || failed=1
+  grep '^FIGURE' <<< "$out" >> "$work/figures" || { echo "$out" >&2; failed=1; }
+done
+touch "$work/figures"
+[ "$cpuonly" = 1 ] && { grep 'CPU time / wall' "$work/figures" > "$work/cpu" || true; mv "$work/cpu" "$work/figures"; }
 echo
 echo "| measured | ours | reference | ratio | goal | |"
 echo "|---|---|---|---|---|---|"
-awk -F'\t' '{ printf "| %s | %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6, $7 }' "$figures"
-grep -q 'MISSED' "$figures" && failed=1
+awk -F'\t' '{ printf "| %s | %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6, $7 }' "$work/figures"
+grep -q 'MISSED' "$work/figures" && failed=1
 exit $failed
