@@ -119,7 +119,9 @@ void TFormMain::DetectAndCreateModem() {
         return;
     }
     if (result == "unkown") SetStatusText(Lang->MainStatusModemNotSupported);
-    else if (result == "Modem already in use") SetStatusText(Lang->MainStatusModemInUse);
+    else if (result == "Modem already in use")
+        SetStatusText(Lang->MainStatusModemInUse +
+                      (CommObject->PortHolders.empty() ? "" : " " + CommObject->PortHolders));
     else SetStatusText(Lang->MainStatusNoModemFound);
     StatusBar->Panels().Items(0)->SetEnabled(false);
     SetAnimation(ImageListModemNotConnected);

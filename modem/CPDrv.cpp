@@ -173,7 +173,7 @@ void TCommPortDriver::ReapplyWhenOpen() {
 
 bool TCommPortDriver::Connect() {
     if (Connected()) return true;
-    PortHandle = serial::OpenPort(FPortName);
+    PortHandle = serial::OpenPort(FPortName, &OpenFailure);
     if (!PortHandle) return false;
     RxHead = RxTail = 0;
     if (!ApplySettings()) {

@@ -98,6 +98,8 @@ public:
     bool Connect();
     void Disconnect();
     bool Connected() const { return PortHandle != nullptr; }
+    // Why the last Connect found no port (busy, or none there).
+    const serial::OpenFailure& LastOpenFailure() const { return OpenFailure; }
     // The device has gone away under the open port (unplugged, its far end
     // closed): reads and sends then end at once instead of waiting out their
     // time-outs; the port is to be closed and may be opened again by name.
@@ -168,6 +170,7 @@ private:
     bool FCheckLineStatus = false;
 
     serial::PortPtr PortHandle;  // null while closed
+    serial::OpenFailure OpenFailure;
     QTimer* NotifyWnd;
     std::vector<uint8_t> InBuffer;
     // Bytes read from the port ahead of the reader: RxBuffer[RxHead, RxTail).

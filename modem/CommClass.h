@@ -76,6 +76,9 @@ public:
     // one port; Result names the modem found ("3comMsgPlus", "ElsaMLOffice"),
     // or tells why none was ("unkown", "Modem already in use", empty).
     void DetectModem(int Port, std::string& Result);
+    // Who holds the port that the last detection found in use by another
+    // program, where Linux tells ("murmel (process 1234)"); "" otherwise.
+    std::string PortHolders;
     bool SendInitString();
     bool Is3ComMessagePlus();
     bool Is3ComPro();

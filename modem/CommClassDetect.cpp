@@ -37,7 +37,15 @@ bool TryPort(TCommClass& Comm, int N, std::string& Result) {
     const bool named = N >= pnCOM1 && N <= pnCOM16;
     if (named) Comm.SetPort(static_cast<TPortNumber>(N));
     Comm.WriteLog("     ###Test if comm port" + std::to_string(N) + " avaiable");
-    if (!named || !Comm.OpenPort()) return false;
+    if (!named) return false;
+    if (!Comm.OpenPort()) {
+        // A port that is there and held by another program has a modem in use.
+        if (Comm.LastOpenFailure().reason == serial::OpenFailure::Reason::Busy) {
+            Result = "Modem already in use";
+            Comm.PortHolders = Comm.LastOpenFailure().holders;
+        }
+        return false;
+    }
     const uint8_t lines = Comm.GetLineStatus();
     Comm.ClosePort();
     if (HeldElsewhere(lines)) {
@@ -68,6 +76,7 @@ bool TryPort(TCommClass& Comm, int N, std::string& Result) {
 
 void TCommClass::DetectModem(int Port, std::string& Result) {
     Result.clear();
+    PortHolders.clear();
     // An open port keeps its name, so every port tried would be this one.
     if (Connected()) ClosePort();
     const int first = Port < 0 ? kFirstSearchedPort : Port;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <optional>
 
 #include "modem/CommClass.h"
 #include "modem/FaxTiff.h"
@@ -28,6 +29,24 @@ std::string Copy(const std::string& Text, std::size_t Index, std::size_t Count) 
 }
 
 std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
+
+// Whether a file name can stand between the double quotes of a command as it
+// is: a quote would end it early and make the rest a command of its own, a
+// control character is no part of a name the modem takes.
+bool QuotableName(const std::string& Name) {
+    return std::none_of(Name.begin(), Name.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return c == '"' || b < 0x20 || b == 0x7F;
+    });
+}
+
+// Command and the file name in double quotes. A name that cannot stand there
+// is refused before anything is sent, as the modem refuses a bad command.
+std::string NameCommand(const std::string& Command, const std::string& Name) {
+    const std::string text = Command + Quoted(Name);
+    if (!QuotableName(Name)) throw EModemClass::ForCommand(text);
+    return text;
+}
 
 // A decimal field; an empty one counts as 0.
 int32_t FieldNumber(const std::string& Field) { return Field.empty() ? 0 : StrToInt(Field); }
@@ -135,13 +154,23 @@ int32_t TModemElsaClass::GetMsgType(int32_t N) {
 
 void TModemElsaClass::GetMsgSize(int32_t N, std::string& Text) { Text = MsgField(N, 6); }
 
-// "dd.mm.yyyy" and "hh:mm"; a field that is no number or no date raises
-// EConvertError.
+// "dd.mm.yyyy" and "hh:mm". A line whose date or time is none (missing, no
+// number, or a day or hour that does not exist) has no date (0), as the
+// list shows a message without one: one such line of the modem's must not
+// cost the other messages their listing.
 TDateTime TModemElsaClass::GetMsgDateTime(int32_t N) {
     const std::string date = MsgField(N, 4);
     const std::string time = MsgField(N, 5);
-    const TDateTime day = EncodeDate(StrToInt(Copy(date, 7, 4)), StrToInt(Copy(date, 4, 2)), StrToInt(Copy(date, 1, 2)));
-    return day + StrToInt(Copy(time, 1, 2)) / 24.0 + StrToInt(Copy(time, 4, 2)) / 1440.0;
+    try {
+        const TDateTime day =
+            EncodeDate(StrToInt(Copy(date, 7, 4)), StrToInt(Copy(date, 4, 2)), StrToInt(Copy(date, 1, 2)));
+        const int32_t hour = StrToInt(Copy(time, 1, 2));
+        const int32_t minute = StrToInt(Copy(time, 4, 2));
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return 0;
+        return day + hour / 24.0 + minute / 1440.0;
+    } catch (const EConvertError&) {
+        return 0;
+    }
 }
 
 int32_t TModemElsaClass::GetMsgState(int32_t N) {
@@ -156,7 +185,7 @@ void TModemElsaClass::PlayMsg(int32_t) { ShowMessage("Play not avaiable on ELSA 
 
 bool TModemElsaClass::Download(int32_t N, std::ofstream& File) {
     const std::string name = MsgField(N, 1);
-    Comm->SendCommand("AT$JDNL=" + Quoted(name), "Download starten");
+    Comm->SendCommand(NameCommand("AT$JDNL=", name), "Download starten");
     if (Comm->XmodemReceive(File)) return true;
     Comm->LogEntry("ERROR: Download of message " + IntToStr(N) + " (=" + name + ") failed");
     return false;
@@ -189,7 +218,7 @@ void TModemElsaClass::SaveFaxMsg(int32_t N, const std::string& FileName, const s
 
 void TModemElsaClass::EraseMsg(int32_t N) {
     const std::string name = MsgField(N, 1);
-    Comm->ExecuteCommand("AT$JDEL=" + Quoted(name), "Erase Message #" + IntToStr(N) + " (=" + name + ")");
+    Comm->ExecuteCommand(NameCommand("AT$JDEL=", name), "Erase Message #" + IntToStr(N) + " (=" + name + ")");
 }
 
 bool TModemElsaClass::EraseAllMsgs() { return false; }
@@ -205,13 +234,20 @@ bool TModemElsaClass::IsMsgNew(int32_t N) { return GetMsgState(N) != MsgStateOld
 // A complete download is what marks a message read in the modem. A modem
 // that is gone, or that sends nothing at all for a download, ends the
 // release there: each further message would only cost the block receive's
-// retries and boxes again.
+// retries and boxes again. A message whose name no command can carry is
+// passed over, and the first such refusal reported once the others are done.
 void TModemElsaClass::ReleaseNewMsgs() {
+    std::optional<EModemClass> refused;
     for (int32_t i = 1; i <= MsgCount; ++i) {
         if (!IsMsgNew(i)) continue;
+        if (const std::string name = MsgField(i, 1); !QuotableName(name)) {
+            if (!refused) refused = EModemClass::ForCommand("AT$JDNL=" + Quoted(name));
+            continue;
+        }
         std::ofstream nul(files::MapDeviceName("NUL"), std::ios::binary);
         if (!Download(i, nul) && (Comm->LinkLost || Comm->XmodemUnanswered)) throw EAbort();
     }
+    if (refused) throw *refused;
 }
 
 void TModemElsaClass::ShowSettings() { ModemDialogs().ShowElsaSettings(); }

@@ -25,7 +25,11 @@ void AppendName(std::string& Out, const std::string& Name, NameCoding Coding) {
         return;
     }
     // A leading byte-order mark is part of the name (fromUtf8 would drop it).
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    // Bytes that are no UTF-8 become replacement characters as everywhere
+    // else, also a sequence cut off at the name's end, which a decoder that
+    // keeps its state for more input would hold back.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     const QString wide = utf8(QByteArrayView(Name.data(), static_cast<qsizetype>(Name.size())));
     for (const QChar c : wide) {
         Out.push_back(static_cast<char>(c.unicode() & 0xFF));

@@ -13,7 +13,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/Files.h"
@@ -332,17 +336,97 @@ bool TtyPort::Write(const void* data, std::size_t count, std::size_t& written) {
     return true;
 }
 
-PortPtr OpenDevice(const std::string& path) {
-    if (path.empty()) return nullptr;
+// "murmel (process 1234)"; "process 1234" when its name cannot be read.
+std::string ProcessName(const std::string& pid) {
+    std::string name;
+    if (std::ifstream comm("/proc/" + pid + "/comm"); comm) std::getline(comm, name);
+    return name.empty() ? "process " + pid : name + " (process " + pid + ")";
+}
+
+void AddHolder(std::vector<std::string>& holders, const std::string& pid) {
+    if (std::find(holders.begin(), holders.end(), pid) == holders.end()) holders.push_back(pid);
+}
+
+// Who holds the device at Path. Every program of ours holds its port with a
+// lock, which /proc/locks lists with the device's file and the process that
+// took it. A program that holds the port by the terminal's exclusive mode
+// alone shows only as an open descriptor of the device, which Linux lets
+// us see for the processes of our own user.
+std::string Holders(const std::string& path) {
+    struct stat device {};
+    if (::stat(path.c_str(), &device) != 0) return "";
+    std::vector<std::string> pids;
+    std::ifstream locks("/proc/locks");
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", ::major(device.st_dev), ::minor(device.st_dev),
+                  static_cast<unsigned long long>(device.st_ino));
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string id, kind, mode, access, pid, where;
+        fields >> id >> kind;
+        if (kind == "->") continue;  // waiting for the lock, not holding it
+        fields >> mode >> access >> pid >> where;
+        if (where == file) AddHolder(pids, pid);
+    }
+    if (pids.empty() && S_ISCHR(device.st_mode)) {
+        const std::string self = std::to_string(::getpid());
+        std::error_code ec;
+        for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+            const std::string pid = process.path().filename().string();
+            if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::error_code fdError;
+            for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", fdError)) {
+                struct stat st {};
+                if (::stat(fd.path().c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device.st_rdev)
+                    AddHolder(pids, pid);
+            }
+        }
+    }
+    std::string text;
+    for (const std::string& pid : pids) text += (text.empty() ? "" : ", ") + ProcessName(pid);
+    return text;
+}
+
+PortPtr Refuse(OpenFailure* why, OpenFailure::Reason reason, const std::string& path = "") {
+    if (why) {
+        why->reason = reason;
+        why->holders = reason == OpenFailure::Reason::Busy ? Holders(path) : "";
+    }
+    return nullptr;
+}
+
+// An open that fails because of the device, not because of its holder.
+OpenFailure::Reason OpenError(int err) {
+    switch (err) {
+        case EBUSY: return OpenFailure::Reason::Busy;  // in exclusive mode for another opener
+        case ENOENT:
+        case ENOTDIR:
+        case ENODEV:
+        case ENXIO:
+        case EIO:
+        case ELOOP: return OpenFailure::Reason::NoPort;
+        default: return OpenFailure::Reason::Refused;
+    }
+}
+
+PortPtr OpenDevice(const std::string& path, OpenFailure* why) {
+    if (path.empty()) return Refuse(why, OpenFailure::Reason::NoPort);
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return Refuse(why, OpenError(errno), path);
+    if (!::isatty(fd)) {
+        ::close(fd);
+        return Refuse(why, OpenFailure::Reason::Refused);
+    }
     // The lock keeps out every other opener of ours, also one running as
     // root, whom the terminal's exclusive mode lets through.
-    if (!::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const OpenFailure::Reason reason =
+            errno == EWOULDBLOCK ? OpenFailure::Reason::Busy : OpenFailure::Reason::Refused;
         ::close(fd);
-        return nullptr;
+        return Refuse(why, reason, path);
     }
     ::ioctl(fd, TIOCEXCL);
+    if (why) *why = OpenFailure{};
     return std::make_shared<TtyPort>(fd);
 }
 
@@ -392,16 +476,18 @@ std::string DevicePath(const std::string& name) {
     return "/dev/ttyS" + std::to_string(n - 1);
 }
 
-PortPtr OpenDevicePort(const std::string& name) { return OpenDevice(DevicePath(name)); }
+PortPtr OpenDevicePort(const std::string& name, OpenFailure* why) { return OpenDevice(DevicePath(name), why); }
 
-PortPtr OpenPort(const std::string& name) {
+PortPtr OpenPort(const std::string& name, OpenFailure* why) {
     PortFactory factory;
     {
         std::lock_guard<std::mutex> guard(g_factoryLock);
         factory = g_factory;
     }
-    if (factory) return factory(name);
-    return OpenDevicePort(name);
+    if (!factory) return OpenDevicePort(name, why);
+    PortPtr port = factory(name);
+    if (why) *why = OpenFailure{port ? OpenFailure::Reason::None : OpenFailure::Reason::NoPort, ""};
+    return port;
 }
 
 PortFactory SetPortFactory(PortFactory factory) {

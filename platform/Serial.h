@@ -118,15 +118,30 @@ using PortPtr = std::shared_ptr<Port>;
 // name with "/" is a path. Empty for any other name.
 std::string DevicePath(const std::string& name);
 
+// Why an open gave no port.
+struct OpenFailure {
+    enum class Reason {
+        None,     // the port was opened
+        NoPort,   // the name means nothing, or no device is there
+        Busy,     // the device is there and another opener holds it
+        Refused,  // the device is there but is no terminal or may not be opened
+    };
+    Reason reason = Reason::None;
+    // Who holds a busy port, as far as Linux tells: "murmel (process 1234)",
+    // several separated by ", "; "" when it does not tell.
+    std::string holders;
+};
+
 // Opens a port by name for this process alone (another open of the same
 // device, in this or another process, fails until it is closed). Null when
 // the name means nothing, the device cannot be opened, is not a terminal or
-// is held. Goes through the factory when one is installed.
-PortPtr OpenPort(const std::string& name);
+// is held; Why, when given, tells which. Goes through the factory when one
+// is installed (a factory's refusal counts as no port).
+PortPtr OpenPort(const std::string& name, OpenFailure* why = nullptr);
 
 // OpenPort without the factory: the device itself, for a factory that
 // wraps the real ports (the benchmarks count the bytes that cross the line).
-PortPtr OpenDevicePort(const std::string& name);
+PortPtr OpenDevicePort(const std::string& name, OpenFailure* why = nullptr);
 
 // A factory replaces the opening of devices (tests hand out FakePorts).
 using PortFactory = std::function<PortPtr(const std::string& name)>;

@@ -3,7 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QString>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +47,10 @@ std::string EscapedValue(const std::string& s) {
     return out;
 }
 
+std::string DisplayValue(const std::string& Text) {
+    return EscapedValue(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())).toStdString());
+}
+
 std::string ExecArgument(const std::string& arg, bool quote) {
     static const std::string reserved = " \t\n\"'\\><~|&;$*?#()`";
     if (arg.empty() || arg.find_first_of(reserved) != std::string::npos) quote = true;
@@ -59,6 +68,66 @@ std::string ExecArgument(const std::string& arg, bool quote) {
 }
 
 namespace {
+
+bool IsUtf8(const std::string& Text) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString decoded = utf8.decode(QByteArrayView(Text.data(), static_cast<qsizetype>(Text.size())));
+    return !utf8.hasError();
+}
+
+// Whether an Exec line can carry the argument as it is: a string value holds
+// UTF-8 with no control characters but those it has escapes for; the
+// program is looked up as the line stands, before "%%" is undone.
+bool Carried(const TExecArgument& Arg, bool Program) {
+    if (Arg.File) return true;
+    if (Program && Arg.Text.find('%') != std::string::npos) return false;
+    const bool control = std::any_of(Arg.Text.begin(), Arg.Text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && c != '\n' && c != '\t' && c != '\r') || b == 0x7F;
+    });
+    return !control && IsUtf8(Arg.Text);
+}
+
+// Text as a printf format that prints exactly its bytes: letters, digits
+// and a few plain signs as they are, every other byte as an octal escape
+// (so the format holds no quote, "%" or backslash of its own and never
+// starts with "-").
+std::string PrintfFormat(const std::string& Text) {
+    std::string out;
+    for (char c : Text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) || c == '/' || c == '.' || c == '_' || c == ',' || c == ' ') {
+            out += c;
+        } else {
+            char octal[5];
+            std::snprintf(octal, sizeof octal, "\\%03o", b);
+            out += octal;
+        }
+    }
+    return out;
+}
+
+// The arguments rebuilt by the shell: each text printed by printf from its
+// octal escapes (with a "_" after it that is taken off again, as the
+// shell's command substitution would drop line ends at the end), each
+// file place as the next parameter of the call.
+std::string ShellExecLine(const std::vector<TExecArgument>& Args) {
+    std::string script;
+    std::string command = "exec";
+    std::size_t texts = 0, files = 0;
+    for (const TExecArgument& a : Args) {
+        if (a.File) {
+            command += " \"$" + std::to_string(++files) + "\"";
+            continue;
+        }
+        const std::string var = "a" + std::to_string(texts++);
+        script += var + "=$(printf '" + PrintfFormat(a.Text) + "_'); ";
+        command += " \"${" + var + "%_}\"";
+    }
+    std::string line = "/bin/sh -c " + ExecArgument(script + command, true) + " sh";
+    for (std::size_t f = 0; f < files; ++f) line += " %f";
+    return line;
+}
 
 bool IsAncestorOrSelf(const std::string& key, const std::string& of) {
     if (key.size() > of.size() || !SameText(of.substr(0, key.size()), key)) return false;
@@ -137,21 +206,42 @@ std::string EntryFileName(const std::string& ValueName) {
     return out + ".desktop";
 }
 
-std::string ExecLine(const std::string& Data) {
-    const std::vector<std::string> args = shell::SplitParameters(Data);
-    if (args.empty() || args.front().empty()) return "";
+std::string ExecLineOf(const std::vector<TExecArgument>& Args) {
+    if (Args.empty() || Args.front().File || Args.front().Text.empty()) return "";
+    bool carried = true;
+    for (std::size_t i = 0; i < Args.size(); ++i) carried = carried && Carried(Args[i], i == 0);
+    if (!carried) return EscapedValue(ShellExecLine(Args));
     std::string line;
-    for (std::size_t i = 0; i < args.size(); ++i) {
+    for (std::size_t i = 0; i < Args.size(); ++i) {
         if (i > 0) line += ' ';
-        line += ExecArgument(args[i], i == 0);
+        line += Args[i].File ? "%f" : ExecArgument(Args[i].Text, i == 0);
     }
     return EscapedValue(line);
+}
+
+std::vector<std::string> RunArguments(const std::string& Data) {
+    if (Data.empty() || Data.front() != '"') return shell::SplitParameters(Data);
+    std::size_t close = std::string::npos;
+    for (std::size_t at = Data.find('"', 1); at != std::string::npos; at = Data.find('"', at + 1)) {
+        if (at + 1 < Data.size() && Data[at + 1] != ' ') continue;
+        if (close == std::string::npos || shell::IsExecutableFile(Data.substr(1, at - 1))) close = at;
+    }
+    if (close == std::string::npos) return shell::SplitParameters(Data);
+    std::vector<std::string> args{Data.substr(1, close - 1)};
+    for (std::string& option : shell::SplitParameters(Data.substr(close + 1))) args.push_back(std::move(option));
+    return args;
+}
+
+std::string ExecLine(const std::string& Data) {
+    std::vector<TExecArgument> args;
+    for (std::string& a : RunArguments(Data)) args.push_back({std::move(a)});
+    return ExecLineOf(args);
 }
 
 std::string EntryText(const std::string& ValueName, const std::string& Data, THive Hive) {
     const std::string exec = ExecLine(Data);
     if (exec.empty()) return "";
-    return "[Desktop Entry]\nType=Application\nName=" + EscapedValue(ValueName) + "\nExec=" + exec + "\n" + kMarkKey +
+    return "[Desktop Entry]\nType=Application\nName=" + DisplayValue(ValueName) + "\nExec=" + exec + "\n" + kMarkKey +
            registry::HiveRootName(Hive) + "\n";
 }
 

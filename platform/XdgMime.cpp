@@ -22,8 +22,7 @@ namespace xdgmime {
 namespace {
 
 using registry::THive;
-using xdgautostart::EscapedValue;
-using xdgautostart::ExecArgument;
+using xdgautostart::DisplayValue;
 using xdgautostart::ReadText;
 using xdgautostart::WriteAtomically;
 
@@ -164,7 +163,8 @@ std::vector<std::string> SplitCommand(const std::string& Command) {
         // a program whose path has blanks and no quotes.
         std::size_t end = Command.size();
         for (;;) {
-            const std::string candidate = Trim(Command.substr(start, end - start));
+            // Cut at blanks only: a file name may end in any other character.
+            const std::string candidate = Command.substr(start, end - start);
             if (IsFile(candidate)) {
                 program = candidate;
                 break;
@@ -190,11 +190,12 @@ std::vector<std::string> SplitCommand(const std::string& Command) {
 }
 
 std::string ExecLine(const std::string& Command) {
-    const std::vector<std::string> parts = SplitCommand(Command);
-    if (parts.empty() || parts.front().empty()) return "";
-    std::string line = ExecArgument(parts.front(), true);
-    for (std::size_t i = 1; i < parts.size(); ++i) line += " " + (parts[i] == "%1" ? "%f" : ExecArgument(parts[i], false));
-    return EscapedValue(line);
+    std::vector<xdgautostart::TExecArgument> args;
+    for (std::string& part : SplitCommand(Command)) {
+        const bool file = !args.empty() && part == "%1";
+        args.push_back({std::move(part), file});
+    }
+    return xdgautostart::ExecLineOf(args);
 }
 
 std::string ProgramName(const std::string& Command) {
@@ -211,8 +212,8 @@ std::string EntryText(const std::string& Description, const std::string& Command
                       const std::vector<std::string>& MimeTypes) {
     const std::string exec = ExecLine(Command);
     if (exec.empty()) return "";
-    std::string text = "[Desktop Entry]\nType=Application\nName=" + EscapedValue(ProgramName(Command)) + "\n";
-    if (!Description.empty()) text += "Comment=" + EscapedValue(Description) + "\n";
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + DisplayValue(ProgramName(Command)) + "\n";
+    if (!Description.empty()) text += "Comment=" + DisplayValue(Description) + "\n";
     text += "Exec=" + exec + "\nNoDisplay=true\n";
     if (!MimeTypes.empty()) {
         text += "MimeType=";

@@ -70,6 +70,7 @@ public:
     }
     PortHolder(const PortHolder&) = delete;
     PortHolder& operator=(const PortHolder&) = delete;
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -223,6 +224,26 @@ TEST_F(DetectOnSimulators, PortHeldByAnotherProgramIsSkippedWithoutWaiting) {
     ExpectClosedOn(pnCOM2);
     EXPECT_EQ(log.Lines(), Join({MissingBlock(1), InitBlock(2), ModelBlock(2, kSportster, true), CloseBlock(2)}));
     EXPECT_TRUE(Received(1).empty());
+}
+
+// A port that is there but held by another program is a modem in use, not
+// no modem: alone, or the last thing a search found. The channel knows who
+// holds it (flock runs sleep in its own process, which then holds the lock).
+TEST_F(DetectOnSimulators, APortHeldByAnotherProgramIsInUseNotMissing) {
+    Sim(2, {"--model", "sportster"});
+    PortHolder holder(testkit::PortLink(2));
+    EXPECT_EQ(Detect(2), "Modem already in use");
+    EXPECT_EQ(comm.LastOpenFailure().reason, serial::OpenFailure::Reason::Busy);
+    const std::string sleeper = "sleep (process " + std::to_string(holder.Pid()) + ")";
+    EXPECT_EQ(comm.LastOpenFailure().holders, sleeper);
+    EXPECT_EQ(comm.PortHolders, sleeper);
+    ExpectClosedOn(pnCOM2);
+    EXPECT_EQ(Detect(-1), "Modem already in use") << "COM1, COM3 and COM4 are missing";
+    EXPECT_EQ(comm.PortHolders, sleeper) << "also when the search went on to other ports";
+    EXPECT_EQ(Detect(3), "") << "a missing port is no modem";
+    EXPECT_EQ(comm.LastOpenFailure().reason, serial::OpenFailure::Reason::NoPort);
+    EXPECT_EQ(comm.PortHolders, "");
+    EXPECT_TRUE(Received(2).empty());
 }
 
 TEST_F(DetectOnSimulators, SecondDetectionOnTheSameModemMeetsItWithEchoOff) {

@@ -133,24 +133,33 @@ TEST_F(ElsaDirectory, MissingFieldsAreEmpty) {
     EXPECT_EQ(modem.GetMsgType(1), 255);
     EXPECT_EQ(modem.GetMsgType(2), 2);
     EXPECT_EQ(modem.GetMsgState(2), 3);
-    EXPECT_THROW(modem.GetMsgDateTime(2), EConvertError);
+    EXPECT_EQ(modem.GetMsgDateTime(2), 0) << "no date";
     // Past the last message every field is empty.
     EXPECT_EQ(modem.MsgField(3, 1), "");
     EXPECT_EQ(modem.GetMsgType(3), 255);
 }
 
-TEST_F(ElsaDirectory, DatesThatAreNoDatesRaiseTheConversionError) {
+// A line whose date cannot be read, impossible as the modem wrote it or
+// missing, is listed without a date, as the list shows a message of no date;
+// the line after it keeps its own.
+TEST_F(ElsaDirectory, ALineWithAnImpossibleDateHasNoDateAndTheOthersKeepTheirs) {
     const std::pair<const char*, const char*> bad[] = {
+        {"99.99.9999", "10:20"}, {"01.02.2001", "25:61"}, {"01.02.2001", "24:00"}, {"01.02.2001", "10:60"},
+        {"00.01.2001", "10:20"}, {"31.04.2001", "10:20"}, {"01.00.2001", "10:20"}, {"01.01.0000", "10:20"},
         {"32.01.2001", "10:20"}, {"29.02.2001", "10:20"}, {"01.13.2001", "10:20"}, {"ab.cd.efgh", "10:20"},
         {"01.02.2001", "xx:20"}, {"01.02.2001", "10:yy"}, {"01.02", "10:20"},      {"01.02.2001", "10"},
-        {"", ""},
+        {"01.02.2001", ""},      {"", "10:20"},           {"", ""},
     };
     for (const auto& [date, time] : bad) {
-        Use(std::string("M,T4N,N,") + date + "," + time + ",1,\r\n");
-        EXPECT_THROW(modem.GetMsgDateTime(1), EConvertError) << date << " " << time;
+        SCOPED_TRACE(std::string(date) + " " + time);
+        Use(std::string("BAD,T4N,N,") + date + "," + time + ",1,\r\nGOOD,T4N,N,31.12.2000,23:59,1,\r\n");
+        TDateTime d = -1;
+        EXPECT_NO_THROW(d = modem.GetMsgDateTime(1));
+        EXPECT_EQ(d, 0) << "no date";
+        EXPECT_EQ(modem.GetMsgDateTime(2), At(2000, 12, 31, 23, 59));
     }
-    Use("M,T4N,N,29.02.2000,00:00,1,\r\n");
-    EXPECT_EQ(modem.GetMsgDateTime(1), EncodeDate(2000, 2, 29));
+    Use("M,T4N,N,29.02.2000,23:59,1,\r\n");
+    EXPECT_EQ(modem.GetMsgDateTime(1), At(2000, 2, 29, 23, 59));
 }
 
 TEST_F(ElsaDirectory, ProgressBeforeAnyDownloadIsUnknown) {
@@ -609,8 +618,8 @@ date = 32.13.2001
 )");
     modem.Refresh();
     ASSERT_EQ(modem.GetMsgCount(), 2);
-    // Missing fields: no size, so no progress to tell; the fax itself is fine.
-    EXPECT_THROW(modem.GetMsgDateTime(1), EConvertError);
+    // Missing fields: no date, no size, so no progress to tell; the fax itself is fine.
+    EXPECT_EQ(modem.GetMsgDateTime(1), 0);
     modem.SaveFaxMsg(1, Path("fields.tif"), "");
     EXPECT_EQ(modem.DownloadSize, 0);
     EXPECT_EQ(modem.GetProgress(), -1);
@@ -619,9 +628,105 @@ date = 32.13.2001
     EXPECT_TRUE(d.pages[0] == G3TestPage(40, 9));
     EXPECT_EQ(modem.GetMsgState(1), 3) << "the flags field is missing too";
     // A date that is no date, and a download without "CONNECT": a TIFF header only.
-    EXPECT_THROW(modem.GetMsgDateTime(2), EConvertError);
+    EXPECT_EQ(modem.GetMsgDateTime(2), 0);
     modem.SaveFaxMsg(2, Path("noconnect.tif"), "");
     EXPECT_EQ(testkit::ReadFile(Path("noconnect.tif")), std::string("II\x2A\0\0\0\0\0", 8));
+    EXPECT_EQ(Prompted(), Texts{});
+}
+
+// A file name from the directory stands in the modem's commands between
+// double quotes; one that cannot stand there as it is would make the
+// command another one (a quote closes the name early and what follows is a
+// command of its own). Such a message is refused as a bad reply refuses it,
+// and nothing is sent for it; the other messages stay as they were.
+TEST_F(ElsaModem, ANameThatCannotStandInQuotesIsRefusedAndTheOthersAreHandled) {
+    const struct {
+        const char* what;
+        std::string name;  // as a scenario value
+        std::string raw;   // as the directory gives it
+    } cases[] = {
+        {"a quote and a second command", R"("FAX2\";$JDEL=\"VOC00003")", "FAX2\";$JDEL=\"VOC00003"},
+        {"a quote alone", R"("A\"B")", "A\"B"},
+        {"a control character", R"("FA\x01X")", "FA\x01X"},
+        {"an escape", R"("FA\x1b[2JX")", "FA\x1b[2JX"},
+        {"a tab", R"("FA\tX")", "FA\tX"},
+        {"a delete", R"("FA\x7fX")", "FA\x7fX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.reset();
+        comm.ClosePort();
+        ui->ClearPrompts();
+        Start("[message]\nname = FAX2\ntype = fax\nlines = 20\n[message]\nname = " + c.name +
+              "\ntype = fax\nlines = 20\n[message]\nname = VOC00003\nseconds = 1\n");
+        modem.Refresh();
+        ASSERT_EQ(modem.GetMsgCount(), 3);
+        ASSERT_EQ(modem.MsgField(2, 1), c.raw);
+        const std::size_t before = Received().size();
+        const std::string download = "ERROR occured with \"AT$JDNL=\"" + c.raw + "\"\"";
+        try {
+            modem.SaveFaxMsg(2, Path("hostile.tif"), "");
+            ADD_FAILURE() << "the download was not refused";
+        } catch (const EModemClass& e) {
+            EXPECT_EQ(e.Message(), download);
+        }
+        EXPECT_FALSE(files::FileExists(Path("hostile.tif")));
+        try {
+            modem.EraseMsg(2);
+            ADD_FAILURE() << "the erase was not refused";
+        } catch (const EModemClass& e) {
+            EXPECT_EQ(e.Message(), "ERROR occured with \"AT$JDEL=\"" + c.raw + "\"\"");
+        }
+        EXPECT_EQ(Received().size(), before) << "nothing was sent for the refused message";
+        // The release takes the others and then reports the refused one.
+        try {
+            modem.ReleaseNewMsgs();
+            ADD_FAILURE() << "the release did not report the refused message";
+        } catch (const EModemClass& e) {
+            EXPECT_EQ(e.Message(), download);
+        }
+        EXPECT_EQ(Commands("AT$JDNL"), (Texts{"AT$JDNL=\"FAX2\"", "AT$JDNL=\"VOC00003\""}));
+        EXPECT_EQ(Commands("AT$JDEL"), Texts{});
+        modem.Refresh();
+        ASSERT_EQ(modem.GetMsgCount(), 3) << "nothing was erased";
+        EXPECT_EQ(modem.GetNewMsgCount(), 1) << "only the refused message is still new";
+        modem.SaveFaxMsg(1, Path("fax2.tif"), "");
+        EXPECT_EQ(tiffcheck::Read(Path("fax2.tif")).pages.size(), 1u);
+        modem.EraseMsg(3);
+        EXPECT_EQ(Commands("AT$JDEL"), Texts{"AT$JDEL=\"VOC00003\""});
+        EXPECT_EQ(Prompted(), Texts{});
+    }
+}
+
+// The modem's own clock can give a line a date that is none; the line is
+// still listed (without a date), its fax saved, and every other message
+// keeps its date.
+TEST_F(ElsaModem, AnImpossibleDateCostsOnlyThatLinesDate) {
+    Start(R"([message]
+name = FAX1
+type = fax
+lines = 20
+date = 99.99.9999
+[message]
+name = VOC2
+date = 02.04.2001
+time = 25:61
+seconds = 1
+[message]
+name = FAX3
+type = fax
+lines = 20
+date = 03.04.2001
+time = 18:03
+)");
+    modem.Refresh();
+    ASSERT_EQ(modem.GetMsgCount(), 3);
+    EXPECT_EQ(modem.GetNewMsgCount(), 3);
+    EXPECT_EQ(modem.GetMsgDateTime(1), 0);
+    EXPECT_EQ(modem.GetMsgDateTime(2), 0);
+    EXPECT_EQ(modem.GetMsgDateTime(3), At(2001, 4, 3, 18, 3));
+    modem.SaveFaxMsg(1, Path("fax1.tif"), "");
+    EXPECT_EQ(tiffcheck::Read(Path("fax1.tif")).pages.size(), 1u);
     EXPECT_EQ(Prompted(), Texts{});
 }
 

@@ -152,6 +152,31 @@ pages = 0
     EXPECT_EQ(lines[2], "MSG00003,t4f,N,01.01.2001,00:00,      0,");
 }
 
+// A modem gives its directory's names and dates as it stores them: a name
+// with quotes or control characters, a date or time that does not exist.
+// The command line that such a name makes, quoted as it is, is two commands.
+TEST(SimElsa, HostileNamesAndDatesStandInTheDirectoryAsGiven) {
+    Rig r(R"([message]
+name = FAX2
+[message]
+name = "FAX2\";$JDEL=\"VOC00003"
+date = 99.99.9999
+time = 25:61
+[message]
+name = "VOC\x01\t3"
+[message]
+name = VOC00003
+)");
+    const auto lines = InfoLines(r.Type("AT$JDIR\r"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "FAX2\";$JDEL=\"VOC00003,ADPCM4-7,N,99.99.9999,25:61,  20000,");
+    EXPECT_EQ(lines[2].substr(0, 7), "VOC\x01\t3,");
+    EXPECT_EQ(r.Type("AT$JDEL=\"FAX2\";$JDEL=\"VOC00003\"\r"), "\r\nOK\r\n");
+    EXPECT_EQ(r.TheStore().Find("FAX2"), nullptr);
+    EXPECT_EQ(r.TheStore().Find("VOC00003"), nullptr);
+    EXPECT_EQ(InfoLines(r.Type("AT$JDIR\r")).size(), 2u);
+}
+
 TEST(SimElsa, DefaultStoreHoldsNewAndOldVoiceAndFax) {
     const Store s = DefaultStore();
     ASSERT_EQ(s.files.size(), 5u);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -113,6 +115,36 @@ TEST(DropFilesBlock, WritesTheHeaderTheNamesAndTheClosingName) {
     // A name that would end the list early, or split it, is left out.
     EXPECT_EQ(ole::DropFilesBlock({"/a", "", std::string("/b\0c", 4), "/d"}, ole::NameCoding::Ansi),
               Block(20, false, "/a" + kZero + "/d" + kZero + kZero));
+}
+
+// Names are bytes; one that is no UTF-8 (cut off inside a character, or a
+// stray byte) is written wide as every other text of ours is turned into
+// UTF-16, its bad bytes as replacement characters, never dropped: a name of
+// nothing but such bytes would otherwise come out empty and end the list.
+TEST(DropFilesBlock, NamesThatAreNoUtf8AreWrittenWideAsTheConverterGivesThem) {
+    const struct {
+        std::string name;
+        std::u16string wide;
+    } cases[] = {
+        {"\xea\xa4", u"\uFFFD\uFFFD"},            // a character cut off, nothing else
+        {"/tmp/a\xea\xa4", u"/tmp/a\uFFFD\uFFFD"}, // cut off at the end
+        {"/tmp/\xff", u"/tmp/\uFFFD"},              // a byte no UTF-8 has
+        {"/\x80x", u"/\uFFFDx"},                    // a stray continuation byte
+        {"\xc3", u"\uFFFD"},                        // the first of two bytes alone
+        {"/Gr\xc3\xbc\xc3", u"/Gr\u00FC\uFFFD"},  // a good character, then half of one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString converted = QString::fromUtf8(c.name.data(), static_cast<qsizetype>(c.name.size()));
+        EXPECT_EQ(converted.toStdU16String(), c.wide) << "the converter the programs use elsewhere";
+        EXPECT_EQ(ole::DropFilesBlock({c.name, "/tmp/c"}, ole::NameCoding::Utf16),
+                  Block(20, true, Wide(c.wide) + kWideZero + Wide(u"/tmp/c") + kWideZero + kWideZero));
+    }
+    const auto names = ole::ParseDropFiles(ole::DropFilesBlock({"\xea\xa4", "/tmp/c"}, ole::NameCoding::Utf16));
+    EXPECT_EQ(names, (Names{"\uFFFD\uFFFD", "/tmp/c"}));
+    // 8-bit names stand as they are, bad bytes and all.
+    EXPECT_EQ(ole::DropFilesBlock({"\xea\xa4", "/tmp/c"}, ole::NameCoding::Ansi),
+              Block(20, false, "\xea\xa4" + kZero + "/tmp/c" + kZero + kZero));
 }
 
 TEST(DropFilesBlock, BothCodingsReadBackAsTheSameNames) {

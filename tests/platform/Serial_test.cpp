@@ -112,6 +112,81 @@ TEST(SerialOpen, FailsOnWhatIsNoTerminal) {
     EXPECT_FALSE(OpenPort("COM5"));
 }
 
+std::string OwnName(pid_t Pid) {
+    std::string comm = testkit::ReadFile("/proc/" + std::to_string(Pid) + "/comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    return comm;
+}
+
+// A port that is there but held is busy, and says who holds it (the lock
+// every program of ours takes shows in /proc/locks with its process); one
+// that is not there, or no terminal, is no port at all.
+TEST(SerialOpen, TellsABusyPortFromAMissingOneAndWhoHoldsIt) {
+    testkit::TempHome home;
+    PtyPair pty;
+    std::filesystem::create_directories(home.Path() + "/ports");
+    std::filesystem::create_symlink(pty.SlavePath(), home.Path() + "/ports/COM2");
+    std::filesystem::create_symlink("/nowhere", home.Path() + "/ports/COM5");
+    testkit::WriteFile(home.Path() + "/plain", "data");
+    using Reason = OpenFailure::Reason;
+    const struct {
+        std::string name;
+        Reason reason;
+    } free[] = {{"COM5", Reason::NoPort}, {home.Path() + "/missing", Reason::NoPort}, {"LPT1", Reason::NoPort},
+                {home.Path() + "/plain", Reason::Refused}, {"COM2", Reason::None}};
+    for (const auto& c : free) {
+        SCOPED_TRACE(c.name);
+        OpenFailure why;
+        why.reason = Reason::Busy;
+        why.holders = "stale";
+        const PortPtr port = OpenPort(c.name, &why);
+        EXPECT_EQ(port != nullptr, c.reason == Reason::None);
+        EXPECT_EQ(why.reason, c.reason);
+        EXPECT_EQ(why.holders, "");
+    }
+
+    // Held here.
+    PortPtr port = OpenPort("COM2");
+    ASSERT_TRUE(port);
+    OpenFailure why;
+    EXPECT_FALSE(OpenPort("\\\\.\\COM2", &why));
+    EXPECT_EQ(why.reason, Reason::Busy);
+    EXPECT_EQ(why.holders, OwnName(::getpid()) + " (process " + std::to_string(::getpid()) + ")");
+    port.reset();
+
+    // Held by another process: it opens the port, says so, and keeps it
+    // until its pipe from us closes.
+    int up[2], down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(up[0]);
+        ::close(down[1]);
+        const PortPtr held = OpenPort(pty.SlavePath());
+        const char said = held ? 'y' : 'n';
+        if (::write(up[1], &said, 1) != 1) _exit(2);
+        char end = 0;
+        while (::read(down[0], &end, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    char said = 0;
+    ASSERT_EQ(::read(up[0], &said, 1), 1);
+    EXPECT_EQ(said, 'y');
+    EXPECT_FALSE(OpenPort("COM2", &why));
+    EXPECT_EQ(why.reason, Reason::Busy);
+    EXPECT_EQ(why.holders, OwnName(child) + " (process " + std::to_string(child) + ")");
+    ::close(down[1]);
+    ::close(up[0]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(OpenPort("COM2", &why)) << "free again";
+    EXPECT_EQ(why.reason, Reason::None);
+}
+
 TEST(SerialOpen, FactoryReplacesTheDevicesAndIsRestored) {
     auto fake = std::make_shared<FakePort>();
     std::string asked;

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include <iostream>
+
 #include "platform/Files.h"
+#include "platform/GioLaunch.h"
 #include "platform/Registry.h"
 #include "testkit/TestKit.h"
 
@@ -28,8 +31,18 @@ TEST(XdgAutostartText, ExecLineKeepsTheArgumentsOfTheData) {
         {"\"/opt/my programs/pellow\" -AUTOSTART", "\"/opt/my programs/pellow\" -AUTOSTART"},
         // Characters with a meaning in Exec lines: quoted and escaped, then
         // the backslashes of the quoting escaped once more as the file wants.
-        {"\"/opt/$HOME/pe\\\"llow\" a", "\"/opt/\\\\$HOME/pe\\\\\"llow\" a"},
-        {"\"/opt/100%/pellow\" -X", "\"/opt/100%%/pellow\" -X"},
+        {"\"/opt/$HOME/pe\\\"llow\" a", "\"/opt/\\\\$HOME/pe\\\\\\\\\\\\\"llow\" a"},
+        // The path stands between the quotes as it is, quotes and all: the
+        // data is never escaped. Without the program there to tell, the path
+        // ends at the first quote that a blank follows.
+        {"\"/opt/a\"b/pellow\" -AUTOSTART", "\"/opt/a\\\\\"b/pellow\" -AUTOSTART"},
+        {"\"/opt/a\" \"b/pellow\" -AUTOSTART", "\"/opt/a\" b/pellow -AUTOSTART"},
+        // A "%" in the program: the desktop looks the program up before it
+        // undoes "%%", so the shell rebuilds every argument from octal escapes.
+        {"\"/opt/100%/pellow\" -X",
+         "/bin/sh -c \"a0=\\\\$(printf '/opt/100\\\\\\\\045/pellow_'); a1=\\\\$(printf '\\\\\\\\055X_'); exec "
+         "\\\\\"\\\\${a0%%_}\\\\\" \\\\\"\\\\${a1%%_}\\\\\"\" sh"},
+        {"\"/opt/pellow\" 100%", "\"/opt/pellow\" 100%%"},
         {"\"/opt/pellow\" \"two words\" ''", "\"/opt/pellow\" \"two words\" \"''\""},
         {"\"/opt/pellow\" \"\"", "\"/opt/pellow\" \"\""},
         {"", ""},
@@ -105,6 +118,54 @@ TEST_F(XdgAutostart, EntriesFollowTheUsersRunValues) {
     ASSERT_TRUE(reg.OpenKey(std::string("\\") + xdgautostart::RunKey, false));
     reg.WriteInteger("Number", 1);
     EXPECT_FALSE(std::filesystem::exists(User("")) && !std::filesystem::is_empty(User("")));
+}
+
+// Bytes as a table shows them: printable ASCII as it is, others as \xNN.
+std::string Shown(const std::string& Text) {
+    std::string out;
+    for (char c : Text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && c != '\\') {
+            out += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", b);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string Shown(const std::vector<std::string>& Args) {
+    std::string out = "[";
+    for (const std::string& a : Args) out += (out.size() > 1 ? ", " : "") + ("\"" + Shown(a) + "\"");
+    return out + "]";
+}
+
+// Every path the file system allows: the entry made from the Run value
+// (the quoted path as it is, a blank, the options) starts exactly that
+// program with exactly its options, when the desktop (here GLib's
+// launcher) runs it. A table of what was started goes to the output.
+TEST_F(XdgAutostart, TheDesktopStartsExactlyTheProgramAndItsOptionsForEveryPath) {
+    if (!giolaunch::Available()) GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
+    int n = 0;
+    for (const auto& c : giolaunch::PathCases()) {
+        SCOPED_TRACE(c.what);
+        const std::string program = home.Path() + "/p/" + std::to_string(++n) + "/" + c.folder + "/pellow";
+        giolaunch::MakeRecorder(program);
+        for (const std::string options : {"-AUTOSTART", ""}) {
+            Run(THive::HKCU, "Pellow", "\"" + program + "\" " + options);
+            std::vector<std::string> expected{program};
+            if (!options.empty()) expected.push_back(options);
+            std::string complaint;
+            const auto started = giolaunch::Launch(User("Pellow.desktop"), home.Path() + "/argv", {}, &complaint);
+            EXPECT_EQ(started, expected) << complaint << "\nExec=" << ExecOf(User("Pellow.desktop"));
+            std::cout << "| " << c.what << " | " << Shown(c.folder) << " | " << Shown(options) << " | "
+                      << Shown(ExecOf(User("Pellow.desktop"))) << " | "
+                      << (started ? Shown(*started) : "(nothing: " + Shown(complaint) + ")")
+                      << (started == expected ? " | exact |" : " | WRONG |") << "\n";
+        }
+    }
 }
 
 TEST_F(XdgAutostart, MachineValuesGoToTheFirstSystemFolder) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/GioLaunch.h"
+#include "platform/Registry.h"
 #include "testkit/TestKit.h"
 
 namespace xdgmime {
@@ -52,7 +54,11 @@ TEST(XdgMime, ExecLinesPassThePathInPlaceOfPercentOne) {
         {"/opt/tools/echolet \"%1\"", "\"/opt/tools/echolet\" %f"},
         {"/opt/tools/echolet %1", "\"/opt/tools/echolet\" %f"},
         {"\"/opt/my tools/echolet\" \"%1\"", "\"/opt/my tools/echolet\" %f"},
-        {"/opt/100%/echolet \"%1\"", "\"/opt/100%%/echolet\" %f"},
+        // A "%" in the program: rebuilt by the shell, the file's path its parameter.
+        {"/opt/100%/echolet \"%1\"",
+         "/bin/sh -c \"a0=\\\\$(printf '/opt/100\\\\\\\\045/echolet_'); exec \\\\\"\\\\${a0%%_}\\\\\" "
+         "\\\\\"\\\\$1\\\\\"\" sh %f"},
+        {"/opt/echolet -x%y \"%1\"", "\"/opt/echolet\" -x%%y %f"},
         // "$" and "\" escaped for the Exec line, then the backslashes once more for the entry.
         {"\"/opt/a$b\\c/echolet\" \"%1\"", "\"/opt/a\\\\$b\\\\\\\\c/echolet\" %f"},
         {"/opt/echolet -play \"%1\"", "\"/opt/echolet\" -play %f"},
@@ -75,6 +81,31 @@ TEST(XdgMime, EntryOfAFileType) {
     const std::string package = PackageText(MimeExtensions().front());
     EXPECT_NE(package.find("<mime-type type=\"audio/x-gsm\">"), std::string::npos);
     EXPECT_NE(package.find("<glob pattern=\"*.gsm\"/>"), std::string::npos);
+}
+
+// Echolet's open command (its path as it is, a blank, "%1" in quotes) as
+// the file type's entry: the desktop (here GLib's launcher) starts exactly
+// that program with exactly the file, for every path the file system allows
+// for the program and for the file.
+TEST(XdgMime, TheDesktopStartsExactlyTheProgramWithTheFileForEveryPath) {
+    if (!giolaunch::Available()) GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
+    testkit::TempHome home;
+    const std::string entry = home.Path() + "/xdg-data/applications/" + DesktopFileId("Echolet.File");
+    int n = 0;
+    for (const auto& c : giolaunch::PathCases()) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = home.Path() + "/p/" + std::to_string(++n) + "/" + c.folder;
+        const std::string program = folder + "/echolet";
+        giolaunch::MakeRecorder(program);
+        const std::string file = folder + "/greeting " + c.folder + ".gsm";
+        testkit::WriteFile(file, "");
+        registry::TRegistry reg(registry::THive::HKCR);
+        ASSERT_TRUE(reg.OpenKey("\\Echolet.File\\shell\\open\\command", true));
+        reg.WriteString("", program + " \"%1\"");
+        std::string complaint;
+        const auto started = giolaunch::Launch(entry, home.Path() + "/argv", {file}, &complaint);
+        EXPECT_EQ(started, (Args{program, file})) << complaint << "\n" << testkit::ReadFile(entry);
+    }
 }
 
 TEST(XdgMime, DefaultSetInMimeAppsKeepsEverythingElse) {
