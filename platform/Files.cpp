@@ -111,22 +111,80 @@ bool SetFileDate(const std::string& Path, TDateTime When) {
     return ::utimensat(AT_FDCWD, Path.c_str(), times, 0) == 0;
 }
 
-bool GetFileStatus(const std::string& Path, FileStatus& Status) {
-    struct stat st {};
-    if (::stat(Path.c_str(), &st) != 0) return false;
+namespace {
+
+void StatusOf(const struct stat& st, FileStatus& Status) {
     Status.created = Status.written = st.st_mtim.tv_sec;
     Status.accessed = st.st_atim.tv_sec;
     Status.size = static_cast<long long>(st.st_size);
+}
+
+void TimesOf(const FileStatus& Status, timespec (&times)[2]) {
+    times[0].tv_sec = Status.accessed;
+    times[0].tv_nsec = 0;
+    times[1].tv_sec = Status.written;
+    times[1].tv_nsec = 0;
+}
+
+}  // namespace
+
+bool GetFileStatus(const std::string& Path, FileStatus& Status) {
+    struct stat st {};
+    if (::stat(Path.c_str(), &st) != 0) return false;
+    StatusOf(st, Status);
     return true;
 }
 
 bool SetFileStatus(const std::string& Path, const FileStatus& Status) {
     timespec times[2];
-    times[0].tv_sec = Status.accessed;
-    times[0].tv_nsec = 0;
-    times[1].tv_sec = Status.written;
-    times[1].tv_nsec = 0;
+    TimesOf(Status, times);
     return ::utimensat(AT_FDCWD, Path.c_str(), times, 0) == 0;
+}
+
+bool GetFileStatus(int Fd, FileStatus& Status) {
+    struct stat st {};
+    if (::fstat(Fd, &st) != 0) return false;
+    StatusOf(st, Status);
+    return true;
+}
+
+bool SetFileStatus(int Fd, const FileStatus& Status) {
+    timespec times[2];
+    TimesOf(Status, times);
+    return ::futimens(Fd, times) == 0;
+}
+
+TReadResult ReadRegularFile(const std::string& Path, std::size_t Limit, std::string& Bytes) {
+    Bytes.clear();
+    // Without O_NONBLOCK a FIFO would hold the open until a writer comes.
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return TReadResult::CannotOpen;
+    struct TClose {
+        int fd;
+        ~TClose() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return TReadResult::ReadError;
+    if (!S_ISREG(st.st_mode)) return TReadResult::NotRegular;
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > Limit) return TReadResult::TooLarge;
+    Bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    while (true) {
+        // One byte past the limit tells a file that grew while it was read.
+        const std::size_t room = Limit - Bytes.size();
+        const ssize_t n = ::read(fd, buf, room < sizeof buf ? room + 1 : sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            Bytes.clear();
+            return TReadResult::ReadError;
+        }
+        if (n == 0) return TReadResult::Ok;
+        if (static_cast<std::size_t>(n) > room) {
+            Bytes.clear();
+            return TReadResult::TooLarge;
+        }
+        Bytes.append(buf, static_cast<std::size_t>(n));
+    }
 }
 
 }  // namespace files

@@ -1,10 +1,12 @@
 #pragma once
 // Files and folders of the platform: the temporary folder, unique temporary
 // files, the null device, the state directory and file times.
+#include <cstddef>
 #include <ctime>
 #include <string>
 
 #include "platform/Clock.h"
+#include "platform/wholefile/WholeFile.h"
 
 namespace files {
 
@@ -50,5 +52,22 @@ struct FileStatus {
 };
 bool GetFileStatus(const std::string& Path, FileStatus& Status);
 bool SetFileStatus(const std::string& Path, const FileStatus& Status);
+// The same for an open file (e.g. one being written whole, before it takes its name).
+bool GetFileStatus(int Fd, FileStatus& Status);
+bool SetFileStatus(int Fd, const FileStatus& Status);
+
+// What reading a file whole found.
+enum class TReadResult {
+    Ok,
+    CannotOpen,  // missing, not permitted, ...
+    NotRegular,  // a folder, a device, a FIFO, a socket (also behind a link)
+    TooLarge,    // more than the limit
+    ReadError,
+};
+// Reads a regular file whole, at most Limit bytes. Opening never blocks (a
+// FIFO or a device is looked at, not read), and a file larger than the limit,
+// or one that grows past it while it is read, is refused unread. Links are
+// followed: a link to a regular file is that file.
+TReadResult ReadRegularFile(const std::string& Path, std::size_t Limit, std::string& Bytes);
 
 }  // namespace files
