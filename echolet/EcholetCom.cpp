@@ -4,10 +4,12 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "platform/App.h"
 #include "murmel/MurmelProfile.h"
+#include "platform/Files.h"
 #include "platform/Ui.h"
 
 namespace echolet {
@@ -168,12 +170,9 @@ int CEcholetCom::modem2file(TMessage Message) {
     }
     const auto chosen = ui::SaveFile(GsmFileSpec());
     if (!chosen) return 1;
-    std::ofstream out(*chosen, std::ios::binary | std::ios::trunc);
-    if (!out) return 0;
+    // Written whole: a failed save leaves the greeting of that name as it was.
     const std::size_t n = GsmFileOfPage(page.data(), limit);
-    out.write(reinterpret_cast<const char*>(page.data()), static_cast<std::streamsize>(n));
-    out.close();
-    return out ? 1 : 0;
+    return files::ReplaceFile(*chosen, std::string_view(reinterpret_cast<const char*>(page.data()), n)) ? 1 : 0;
 }
 
 int CEcholetCom::file2modem(TMessage Message) {

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <fstream>
 #include <vector>
 
 #include "echolet/Echolet.h"
@@ -16,6 +15,7 @@
 #include "echolet/EcholetSound.h"
 #include "echolet/GsmWav.h"
 #include "platform/App.h"
+#include "platform/Files.h"
 #include "platform/StrUtils.h"
 #include "platform/Ui.h"
 
@@ -32,19 +32,16 @@ bool EndsWithNoCase(const std::string& Text, const std::string& End) {
 
 void TooLong() { EcholetMessage("Message too long.", ui::IconError); }
 
-// A whole file, when it can be read and holds at most Limit bytes; Size
-// tells its length either way (-1 when it cannot be opened).
-bool ReadUpTo(const std::string& Path, std::size_t Limit, std::vector<uint8_t>& Data, long long& Size) {
-    std::ifstream in(Path, std::ios::binary | std::ios::ate);
-    Size = -1;
-    if (!in) return false;
-    Size = static_cast<long long>(in.tellg());
-    if (Size < 0 || static_cast<unsigned long long>(Size) > Limit) return false;
-    in.seekg(0);
-    Data.resize(static_cast<std::size_t>(Size));
-    in.read(reinterpret_cast<char*>(Data.data()), Size);
-    return static_cast<bool>(in) || Size == 0;
+// A whole file of at most Limit bytes. A longer one is told to be too long;
+// anything that is no regular file ends the handler silently, as a file that
+// cannot be opened does.
+bool ReadUpTo(const std::string& Path, std::size_t Limit, std::string& Data) {
+    const files::TReadResult read = files::ReadRegularFile(Path, Limit, Data);
+    if (read == files::TReadResult::TooLarge) TooLong();
+    return read == files::TReadResult::Ok;
 }
+
+uint8_t* Bytes(std::string& Data) { return reinterpret_cast<uint8_t*>(Data.data()); }
 
 ui::FileSpec OpenSpec(const char* Filter, const char* DefaultExt) {
     ui::FileSpec spec;
@@ -137,7 +134,10 @@ QPushButton* CEcholetDlg::AddButton(const char* Name, int Id, const char* Captio
 }
 
 int CEcholetDlg::DoModal() {
+    ended_ = false;
     OnInitDialog();
+    // Closed while the command line's sound played (a log-off): no window.
+    if (ended_) return result();
     return exec();
 }
 
@@ -164,13 +164,9 @@ int CEcholetDlg::PlayFile(const std::string& Text) {
         return 1;
     }
     if (!EndsWithNoCase(name, ".gsm")) return 1;
-    std::vector<uint8_t> data;
-    long long size = 0;
-    if (!ReadUpTo(name, kMaxMessageFile, data, size)) {
-        if (size > static_cast<long long>(kMaxMessageFile)) TooLong();
-        return 0;
-    }
-    GsmToWav(data.data(), data.size(), "");
+    std::string data;
+    if (!ReadUpTo(name, kMaxMessageFile, data)) return 0;
+    GsmToWav(Bytes(data), data.size(), "");
     return 1;
 }
 
@@ -189,23 +185,19 @@ void CEcholetDlg::OnPlay() {
 void CEcholetDlg::OnFile2wav() {
     const auto chosen = ui::OpenFile(OpenSpec("GSM-Files (*.gsm)|*.gsm", "gsm"));
     if (!chosen) return;
-    std::vector<uint8_t> data;
-    long long size = 0;
-    if (!ReadUpTo(*chosen, kMaxMessageFile, data, size)) {
-        // A file too long for the buffer is reported and not converted.
-        if (size > static_cast<long long>(kMaxMessageFile)) TooLong();
-        return;
-    }
-    GsmToWav(data.data(), data.size(), ConvertedName(*chosen, ".gsm", ".wav"));
+    std::string data;
+    // A file too long for the buffer is reported and not converted.
+    if (!ReadUpTo(*chosen, kMaxMessageFile, data)) return;
+    GsmToWav(Bytes(data), data.size(), ConvertedName(*chosen, ".gsm", ".wav"));
 }
 
 void CEcholetDlg::OnWav2File() {
     const auto chosen = ui::OpenFile(OpenSpec("WAV-Files (*.wav)|*.wav", "gsm"));
     if (!chosen) return;
-    std::vector<uint8_t> data;
-    long long size = 0;
-    if (!ReadUpTo(*chosen, static_cast<std::size_t>(-1), data, size)) return;
-    WavToGsm(data.data(), data.size(), ConvertedName(*chosen, ".wav", ".gsm"));
+    // A sound longer than the longest message would not fit the modem.
+    std::string data;
+    if (!ReadUpTo(*chosen, kMaxMessageWav, data)) return;
+    WavToGsm(Bytes(data), data.size(), ConvertedName(*chosen, ".wav", ".gsm"));
 }
 
 void CEcholetDlg::OnSysCommand(unsigned Command) {
@@ -220,6 +212,8 @@ void CEcholetDlg::OnDestroy() { m_com.closecom(); }
 void CEcholetDlg::contextMenuEvent(QContextMenuEvent* Event) { systemMenu_->popup(Event->globalPos()); }
 
 void CEcholetDlg::done(int Result) {
+    ended_ = true;
+    StopPlaying();
     OnDestroy();
     QDialog::done(Result);
 }

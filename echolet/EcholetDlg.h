@@ -61,6 +61,8 @@ private:
     QIcon m_hIcon;
     QMenu* systemMenu_ = nullptr;
     CEcholetCom m_com;
+    // Whether the dialog was ended since DoModal began.
+    bool ended_ = false;
 };
 
 // Output names of the conversions: the chosen path less a final Ext in any

@@ -7,10 +7,15 @@
 
 namespace echolet {
 
-// Plays a WAV image or file to its end. A sound that cannot be played for
-// want of a sound device gets a box saying so; no box for what is no WAV.
+// Plays a WAV image or file to its end, or until StopPlaying. A sound that
+// cannot be played for want of a sound device gets a box saying so; no box
+// for what is no WAV. Only a regular file of at most the longest message's
+// length is read ("Message too long." for a longer one); anything else
+// (a folder, a device, a FIFO, a missing file) plays nothing, silently.
 bool PlayWaveImage(std::string_view Image);
 bool PlayWaveFile(const std::string& Path);
+// Ends the sound being played now, if any (from the GUI thread).
+void StopPlaying();
 
 // Where the samples of a message WAV file lie: true when Image is RIFF/WAVE
 // with a "fmt " chunk of exactly 1 channel, 8000 Hz, 16000 bytes a second,

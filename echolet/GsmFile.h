@@ -23,6 +23,10 @@ constexpr std::size_t kGsmFrameSize = 33;
 constexpr std::size_t kMaxFileRead = 32818;
 // The most a ".gsm" file may hold to be converted or played.
 constexpr std::size_t kMaxMessageFile = 32768;
+// The most a ".wav" file may hold to be played or converted: the longest
+// ".gsm" file's frame pairs decoded (320 samples of 16 bits a pair) behind
+// the 44-byte header.
+constexpr std::size_t kMaxMessageWav = 44 + (kMaxMessageFile - 2) / (2 * kGsmFrameSize) * 2 * 320;
 
 // The modem's two announcements: page 0 and page 1 of its memory.
 enum class TMessage { Outgoing, MemoryFull };

@@ -1,8 +1,7 @@
 #include "echolet/GsmWav.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "echolet/EcholetCom.h"
@@ -11,6 +10,7 @@
 #include "murmel/GsmRepack.h"
 #include "murmel/MessageWav.h"
 #include "platform/AudioCodec.h"
+#include "platform/Files.h"
 
 namespace echolet {
 
@@ -20,12 +20,10 @@ constexpr std::size_t kPairBytes = 2 * kGsmFrameBytes;
 // One frame pair and the end pair.
 constexpr std::size_t kShortestData = kPairBytes + 2;
 
+// A greeting is written whole: a failed or killed save leaves the file of
+// that name as it was.
 bool WriteAll(const std::string& Path, const uint8_t* Data, std::size_t Length) {
-    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Length));
-    out.close();
-    return static_cast<bool>(out);
+    return files::ReplaceFile(Path, std::string_view(reinterpret_cast<const char*>(Data), Length));
 }
 
 }  // namespace

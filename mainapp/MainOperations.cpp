@@ -93,7 +93,13 @@ void TFormMain::PlayView(int32_t N) {
         Hourglass(true);
         if (ModemObject->GetMsgCount() > 0 && ModemObject->GetMsgType(N) == MsgTypeFax) {
             const std::string fax = TempFaxFileName();
-            ModemObject->SaveFaxMsg(N, fax, "");
+            try {
+                ModemObject->SaveFaxMsg(N, fax, "");
+            } catch (...) {
+                // The name taken for the fax holds nothing a viewer could show.
+                files::DeleteFile(fax);
+                throw;
+            }
             StartViewer(fax);
         }
         Hourglass(false);
@@ -103,11 +109,20 @@ void TFormMain::PlayView(int32_t N) {
 }
 
 std::string TFormMain::TempFaxFileName() {
-    const std::string unique = files::TempFileName(files::TempPath(), "TMP");
-    // Without a unique name there is no file the viewer could own.
-    if (unique.empty()) throw EInOutError("Could not create a temporary file in " + files::TempPath());
-    files::DeleteFile(unique);
-    return mainrules::ViewerFileName(unique);
+    // The fax's own name is taken too (exclusively, mode 0600), so that the
+    // file the viewer gets is the user's alone: the fax replaces it whole and
+    // keeps its mode. A name that is taken (by anything, a link too) gives way
+    // to the next unique one.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string unique = files::TempFileName(files::TempPath(), "TMP");
+        // Without a unique name there is no file the viewer could own.
+        if (unique.empty()) break;
+        const std::string fax = mainrules::ViewerFileName(unique);
+        const bool made = files::CreateNewFile(fax);
+        files::DeleteFile(unique);
+        if (made) return fax;
+    }
+    throw EInOutError("Could not create a temporary file in " + files::TempPath());
 }
 
 void TFormMain::StartViewer(const std::string& FaxFile) {

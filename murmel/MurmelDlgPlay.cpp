@@ -6,10 +6,11 @@
 #include <QPushButton>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 
 #include "murmel/DebugLog.h"
+#include "murmel/GsmRepack.h"
+#include "murmel/konvertiere.h"
 #include "murmel/MurmelDlg.h"
 #include "murmel/MurmelPictures.h"
 #include "murmel/MurmelProfile.h"
@@ -27,6 +28,9 @@ namespace {
 
 // The header of a message file; the samples follow it.
 constexpr std::size_t kWaveHeader = 44;
+// The longest message the modem's memory can hold, as a message file: the
+// whole download buffer in 33-byte frames of 160 samples of 16 bits each.
+constexpr std::size_t kLongestMessageWav = kWaveHeader + kDownloadBytes / kGsmFrameBytes * 320;
 // Skip previous gives up after this many numbers without a file.
 constexpr int kSkipPreviousRange = 31;
 
@@ -114,9 +118,9 @@ int CMurmelDlg::playmessage(int N) {
     }
     const std::string path = MessagePath(N);
     if (path.size() > kMaxPath) return 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return 0;
-    m_pWavedata.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Only a regular file that the modem's memory could have held is played:
+    // a folder, a device, a FIFO or a larger file under a message's name is none.
+    if (files::ReadRegularFile(path, kLongestMessageWav, m_pWavedata) != files::TReadResult::Ok) return 0;
     // A file shorter than its header holds no sound to play.
     if (m_pWavedata.size() < kWaveHeader) {
         m_pWavedata.clear();

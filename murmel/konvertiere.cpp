@@ -1,9 +1,5 @@
 #include "murmel/konvertiere.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -52,25 +48,17 @@ std::string NumberedName(const char* format, int32_t number) {
     return OutputFolder() + name;
 }
 
-bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // The raw dump of the debug log: header and data as they lie in the buffer.
+// It is written whole like the WAV file; one that cannot be created is
+// skipped, one that cannot be written is logged and left as it was.
 void RawDump(const uint8_t* header, std::size_t size) {
     const std::string name = NumberedName("Voic%04d.bin", GetProfileInt(kOptions, "Counter", 1));
     if (name.size() > kMaxPath) return;
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    if (!WriteAll(fd, header, size)) DebugLog("   Exception bei CFile::Write.");
-    ::close(fd);
+    files::ReplaceFile(name, [&](int fd) {
+        if (files::WriteBytes(fd, header, size)) return true;
+        DebugLog("   Exception bei CFile::Write.");
+        return false;
+    });
 }
 
 // The profile's numbers are 32-bit values that wrap as they are stored.
@@ -206,22 +194,20 @@ int konvertiere(std::span<uint8_t> Buffer, std::size_t Position, std::time_t Clo
     if (name.size() > kMaxPath || counter < 1) return SkipNumber(counter);
 
     // The file appears under its name only when it is complete, with its time.
-    const std::string part = name.substr(0, name.size() - 4) + ".tmp";
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return SkipNumber(counter);
-    const bool written = WriteAll(fd, wav.get(), kWavHeaderBytes + produced) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written) {
-        DebugLog("   Exception bei CFile::Write.");
-        files::DeleteFile(part);
-        return SkipNumber(counter);
-    }
-    if (files::FileStatus status; files::GetFileStatus(part, status)) {
-        status.created = status.written = FileTimeFor(messageTime, status.created, LocalNow());
-        files::SetFileStatus(part, status);
-    }
-    if (::rename(part.c_str(), name.c_str()) != 0) {
-        files::DeleteFile(part);
+    bool unwritten = false;
+    const bool whole = files::ReplaceFile(name, [&](int fd) {
+        if (!files::WriteBytes(fd, wav.get(), kWavHeaderBytes + produced)) {
+            unwritten = true;
+            return false;
+        }
+        if (files::FileStatus status; files::GetFileStatus(fd, status)) {
+            status.created = status.written = FileTimeFor(messageTime, status.created, LocalNow());
+            files::SetFileStatus(fd, status);
+        }
+        return true;
+    });
+    if (!whole) {
+        if (unwritten) DebugLog("   Exception bei CFile::Write.");
         return SkipNumber(counter);
     }
     {

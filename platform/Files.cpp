@@ -1,39 +1,103 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 namespace files {
 
+namespace {
+
+// A folder that is the user's alone: owned by the user and writable by no
+// one else. (A link to such a folder is that folder.)
+bool OwnFolder(const std::string& Path) {
+    struct stat st {};
+    return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 022) == 0;
+}
+
+// The same, looked at under its own name: what stands there was made by us,
+// not planted as a link to somewhere else.
+bool OwnPrivateFolder(const std::string& Path) {
+    struct stat st {};
+    return ::lstat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+std::string Slashed(std::string Path) {
+    if (Path.back() != '/') Path += '/';
+    return Path;
+}
+
+// A folder of ours inside a shared one, made once per process: the fixed
+// name when it is ours, else a fresh one (someone else holds the name).
+std::string PrivateFolderIn(const std::string& Shared) {
+    static std::mutex lock;
+    static std::map<std::string, std::string> made;
+    std::lock_guard<std::mutex> g(lock);
+    if (const auto it = made.find(Shared); it != made.end() && OwnPrivateFolder(it->second)) return it->second;
+    std::string folder = Slashed(Shared) + "pellow-" + std::to_string(::geteuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "";
+    if (!OwnPrivateFolder(folder)) {
+        folder += ".XXXXXX";
+        if (!::mkdtemp(folder.data())) return "";
+    }
+    made[Shared] = folder;
+    return folder;
+}
+
+}  // namespace
+
 std::string TempPath() {
     const char* t = std::getenv("TMPDIR");
-    std::string p = (t && *t) ? t : "/tmp";
-    if (p.back() != '/') p += '/';
-    return p;
+    const std::string base = (t && *t) ? t : "/tmp";
+    if (OwnFolder(base)) return Slashed(base);
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run && OwnFolder(run)) return Slashed(run);
+    const std::string mine = PrivateFolderIn(base);
+    // Without a folder of ours the files are still made exclusively, mode 0600.
+    return Slashed(mine.empty() ? base : mine);
+}
+
+namespace {
+
+// Where a unique name begins: unforeseeable, so no one can guess the names.
+unsigned RandomSeed() {
+    unsigned seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed))
+        seed = static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr));
+    return seed;
+}
+
+}  // namespace
+
+bool CreateNewFile(const std::string& Path) {
+    const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 std::string TempFileName(const std::string& Dir, const std::string& Prefix) {
     std::string dir = Dir.empty() ? "." : Dir;
     if (dir.back() != '/') dir += '/';
     const std::string pre = Prefix.substr(0, 3);
-    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr));
+    unsigned seed = RandomSeed();
     for (int attempt = 0; attempt < 65535; ++attempt) {
         seed = seed * 1103515245u + 12345u;
         char hex[8];
         std::snprintf(hex, sizeof hex, "%04X", (seed >> 8) & 0xFFFF);
         const std::string path = dir + pre + hex + ".tmp";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
+        if (CreateNewFile(path)) return path;
         if (errno != EEXIST) return "";
     }
     return "";

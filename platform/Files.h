@@ -10,11 +10,19 @@
 
 namespace files {
 
-// $TMPDIR or /tmp, with a trailing "/" as the temporary path has one.
+// The folder for temporary files, with a trailing "/" as the temporary path
+// has one: $TMPDIR (else /tmp) when it is the user's own (owned by the user,
+// writable by no one else); else $XDG_RUNTIME_DIR when that is the user's
+// own; else a folder of ours, mode 0700, inside the shared one
+// ("pellow-<uid>", or a fresh "pellow-<uid>.XXXXXX" when that name is taken).
 std::string TempPath();
 // Creates a new empty file "<Dir>/<first three bytes of Prefix><unique>.tmp"
-// exclusively and returns its path; "" when none could be created.
+// exclusively (mode 0600, never through a link) and returns its path; ""
+// when none could be created. The unique part cannot be foreseen.
 std::string TempFileName(const std::string& Dir, const std::string& Prefix);
+// Creates a new empty file exclusively, mode 0600: false (errno EEXIST) when
+// anything, a link too, stands under the name.
+bool CreateNewFile(const std::string& Path);
 // The device that swallows what is written to it ("NUL", "nul:").
 std::string NullDevice();
 // Maps the names the units use for the null device to it; other names unchanged.

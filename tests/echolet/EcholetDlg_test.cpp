@@ -2,6 +2,8 @@
 // dialog, the command line and the file names of the conversions.
 #include "echolet/EcholetDlg.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -232,6 +234,35 @@ TEST_F(DlgTest, A32768ByteGsmFileIsConvertedAnd32769BytesAreTooLong) {
     ASSERT_EQ(Prompts().size(), 3u);
     EXPECT_EQ(Prompts()[2].kind, "error");
     EXPECT_EQ(Prompts()[2].text, "Message too long.");
+}
+
+// The WAV of the longest message converts; one sample pair more is a
+// message too long, refused unread; what is no regular file (a FIFO no one
+// writes, a link to an endless device, a folder) ends the handler at once.
+TEST_F(DlgTest, WavToGsmTakesAtMostTheLongestMessageAndOnlyRegularFiles) {
+    CEcholetDlg d;
+    ui->Answer(Put("full.gsm", GsmBytes(992)));
+    d.OnFile2wav();
+    const std::string full = testkit::ReadFile(Path("full.wav"));
+    ASSERT_EQ(full.size(), 44u + 496 * 640);
+    ui->Answer(Put("longest.wav", full));
+    d.OnWav2File();
+    EXPECT_EQ(testkit::ReadFile(Path("longest.gsm")).size(), 496u * 66 + 2);
+    ui->Answer(Put("over.wav", full + std::string(4, '\0')));
+    d.OnWav2File();
+    EXPECT_FALSE(std::filesystem::exists(Path("over.gsm")));
+    ASSERT_EQ(Prompts().size(), 4u);
+    EXPECT_EQ(Prompts()[3].kind, "error");
+    EXPECT_EQ(Prompts()[3].text, "Message too long.");
+    ASSERT_EQ(mkfifo(Path("fifo.wav").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", Path("zero.wav"));
+    std::filesystem::create_directory(Path("folder.wav"));
+    for (const char* name : {"fifo.wav", "zero.wav", "folder.wav"}) {
+        ui->Answer(Path(name));
+        EXPECT_LT(Ms([&] { d.OnWav2File(); }), 1000) << name;
+        EXPECT_FALSE(std::filesystem::exists(ConvertedName(Path(name), ".wav", ".gsm"))) << name;
+    }
+    EXPECT_EQ(Prompts().size(), 7u) << "no box but the three open dialogs";
 }
 
 TEST_F(DlgTest, AWavOfAnotherFormatGetsItsMessageThroughTheButton) {

@@ -3,12 +3,18 @@
 // files to the same samples as ours.
 #include "echolet/GsmWav.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -285,6 +291,44 @@ TEST_F(GsmWavTest, NoSoundDeviceGivesAClearMessageAtOnce) {
     ui->ClearPrompts();
     EXPECT_FALSE(PlayWaveImage("not a sound"));
     EXPECT_TRUE(ui->Prompts().empty());
+}
+
+// A save killed in the middle of its write (here by the file-size limit,
+// whose signal ends the process inside the write) leaves the user's greeting
+// of that name byte for byte as it was, for both directions.
+TEST_F(GsmWavTest, ASaveKilledMidwayLeavesTheOldFileAsItWas) {
+    const std::string wav = Riff(Chunk("fmt ", kMessageFormat) + Chunk("data", Samples(8000 * 3)));
+    const struct {
+        const char* name;
+        std::function<int()> save;
+    } cases[] = {
+        {"greeting.gsm", [&] { return ToGsm(wav, "greeting.gsm"); }},
+        {"greeting.wav", [&] { return ToWav(GsmData(300), "greeting.wav"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string old;
+        for (int i = 0; i < 20000; ++i) old += static_cast<char>(i * 7);
+        testkit::WriteFile(Path(c.name), old);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit limit{1000, 1000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_DFL);
+            c.save();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not killed";
+        EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        const std::string left = testkit::ReadFile(Path(c.name));
+        EXPECT_TRUE(left == old) << "the old file is cut to " << left.size() << " of " << old.size() << " bytes";
+        // And unkilled, the save replaces it.
+        EXPECT_EQ(c.save(), 1);
+        EXPECT_NE(testkit::ReadFile(Path(c.name)), old);
+    }
 }
 
 }  // namespace

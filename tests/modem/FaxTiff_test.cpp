@@ -1,5 +1,8 @@
 #include "modem/FaxTiff.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -330,8 +333,28 @@ TEST_F(FaxTiffFiles, FailuresAreToldToTheCallerOnly) {
     EXPECT_EQ(testkit::ReadFile(Path("older.tif")), "older");
     EXPECT_TRUE(ui->Prompts().empty());
     // Nothing half written is left beside them.
-    for (const auto& e : std::filesystem::directory_iterator(home.Path()))
+    for (const auto& e : std::filesystem::directory_iterator(home.Path())) {
         EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    }
+}
+
+// The work file beside the fax is made anew: a link planted under the name
+// it once had leads nowhere, and the fax keeps the mode its older file had.
+TEST_F(FaxTiffFiles, TheFaxIsNeverWrittenThroughALinkAndKeepsItsMode) {
+    testkit::WriteFile(Path("victim"), "someone else's file");
+    ASSERT_EQ(symlink(Path("victim").c_str(), Path(".fax.tif.part").c_str()), 0);
+    testkit::WriteFile(Path("fax.tif"), "older");
+    ASSERT_EQ(chmod(Path("fax.tif").c_str(), 0600), 0);
+    testkit::WriteFile(Path("download.tmp"), Msg3Com({"AB"}));
+    EXPECT_TRUE(SaveFaxTiff(Path("download.tmp"), Path("fax.tif"), "T4N", TPageCutter::Cut3Com));
+    const std::string left = testkit::ReadFile(Path("victim"));
+    EXPECT_TRUE(left == "someone else's file") << "the fax was written through a link (" << left.size() << " bytes)";
+    EXPECT_EQ(testkit::ReadFile(Path("fax.tif")).substr(0, 4), std::string("II*\0", 4));
+    struct stat st {};
+    ASSERT_EQ(lstat(Path("fax.tif").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // A fax takes its name only when it is whole, and then replaces an older one.

@@ -1,6 +1,8 @@
 // The tray dialog's playback on the null sound device, its buttons, the
 // message information, copy, drag and the mail of the current file, and the
 // refresh of its controls.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -8,6 +10,8 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <chrono>
+#include <filesystem>
 
 #include "murmel/MurmelDlg.h"
 #include "murmel/MurmelPictures.h"
@@ -178,6 +182,28 @@ TEST_F(Playback, MissingShortOrUnplayableFilesLeaveTheDialogIdle) {
     gsm[20] = 0x31;
     testkit::WriteFile(Wav(3), gsm);
     EXPECT_EQ(d.playmessage(3), 0);
+    EXPECT_FALSE(d.Playing());
+    EXPECT_TRUE(Prompts().empty());
+}
+
+// What stands under a message file's name may be no message file: a folder
+// (whose read once aborted the program), a link to an endless device, a FIFO
+// no one writes (whose open once held the dialog), a file longer than the
+// modem's memory could have held. None is played and none holds the dialog.
+TEST_F(Playback, AFolderADeviceAFifoOrAnOversizedFileUnderTheNameIsNotPlayed) {
+    auto& d = WithMessages(4);
+    const std::string wav1 = Wav(1), wav2 = Wav(2), wav3 = Wav(3), wav4 = Wav(4);
+    for (const std::string& w : {wav1, wav2, wav3}) std::filesystem::remove(w);
+    std::filesystem::create_directory(wav1);
+    std::filesystem::create_symlink("/dev/zero", wav2);
+    ASSERT_EQ(mkfifo(wav3.c_str(), 0600), 0);
+    // 21 million bytes: 11 minutes of sound, more than the whole memory.
+    std::filesystem::resize_file(wav4, 21000000);
+    for (int n = 1; n <= 4; ++n) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(d.playmessage(n), 0) << n;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << n;
+    }
     EXPECT_FALSE(d.Playing());
     EXPECT_TRUE(Prompts().empty());
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <optional>
 #include <set>
@@ -56,17 +57,74 @@ TEST(Files, SameFileFollowsLinksAndNeedsBothFiles) {
 
 }  // namespace
 
-TEST(Files, TempPathEndsInASlash) {
-    {
-        ScopedEnv tmp("TMPDIR", "/var/tmp");
-        EXPECT_EQ(files::TempPath(), "/var/tmp/");
+// The temporary folder is the user's alone: $TMPDIR when it is the user's
+// own, else the runtime folder, else a 0700 folder of ours inside the shared
+// one (a fresh one when someone else planted something under its name).
+TEST(Files, TempPathIsAFolderOfTheUsersOwnWithATrailingSlash) {
+    testkit::TempHome home;
+    const std::string own = home.Path() + "/own", run = home.Path() + "/run", shared = home.Path() + "/shared";
+    const std::string planted = home.Path() + "/planted", victim = home.Path() + "/victim";
+    for (const std::string& d : {own, run, shared, planted, victim}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0) << d;
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(planted.c_str(), 01777), 0);
+    const std::string mine = "pellow-" + std::to_string(geteuid());
+    ASSERT_EQ(symlink(victim.c_str(), (planted + "/" + mine).c_str()), 0);
+    const std::string unset = "(unset)";
+    const struct {
+        std::string tmpdir, runtime;
+        std::string path;  // "" for a fresh private folder in the shared one
+    } cases[] = {
+        {own, run, own + "/"},
+        {own + "/", unset, own + "/"},
+        {shared, run, run + "/"},
+        {shared, "", shared + "/" + mine + "/"},
+        {shared, shared, shared + "/" + mine + "/"},
+        {planted, unset, ""},
+        {"/scratch/no-such-folder", unset, "/scratch/no-such-folder/"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv tmp("TMPDIR", c.tmpdir.c_str());
+        ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime == unset ? nullptr : c.runtime.c_str());
+        const std::string path = files::TempPath();
+        SCOPED_TRACE(c.tmpdir + " " + c.runtime + " -> " + path);
+        if (!c.path.empty()) {
+            EXPECT_EQ(path, c.path);
+        } else {
+            EXPECT_EQ(path.rfind(planted + "/" + mine + ".", 0), 0u);
+            EXPECT_EQ(path.back(), '/');
+        }
+        struct stat st {};
+        if (path.rfind(home.Path(), 0) == 0 && path != own + "/" && path != run + "/") {
+            ASSERT_EQ(lstat(path.substr(0, path.size() - 1).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            EXPECT_EQ(st.st_uid, geteuid());
+        }
+        // The same folder for the whole run.
+        EXPECT_EQ(files::TempPath(), path);
     }
-    {
-        ScopedEnv tmp("TMPDIR", "/scratch/");
-        EXPECT_EQ(files::TempPath(), "/scratch/");
-    }
-    ScopedEnv tmp("TMPDIR", nullptr);
-    EXPECT_EQ(files::TempPath(), "/tmp/");
+    EXPECT_TRUE(std::filesystem::is_empty(victim));
+}
+
+TEST(Files, TheFilesMadeThereAreNewPrivateAndNeverThroughALink) {
+    testkit::TempHome home;
+    const std::string path = home.Path() + "/TMP1A2B.TIF", victim = home.Path() + "/victim";
+    testkit::WriteFile(victim, "x");
+    ASSERT_TRUE(files::CreateNewFile(path));
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_FALSE(files::CreateNewFile(path)) << "an existing file";
+    ASSERT_EQ(symlink(victim.c_str(), (home.Path() + "/TMP0000.TIF").c_str()), 0);
+    ASSERT_EQ(symlink((home.Path() + "/nowhere").c_str(), (home.Path() + "/TMP0001.TIF").c_str()), 0);
+    EXPECT_FALSE(files::CreateNewFile(home.Path() + "/TMP0000.TIF")) << "a link";
+    EXPECT_FALSE(files::CreateNewFile(home.Path() + "/TMP0001.TIF")) << "a dangling link";
+    EXPECT_FALSE(std::filesystem::exists(home.Path() + "/nowhere"));
+    EXPECT_EQ(testkit::ReadFile(victim), "x");
+    const std::string unique = files::TempFileName(home.Path(), "TMP");
+    ASSERT_EQ(lstat(unique.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST(Files, TempFileNameCreatesANewEmptyFileWithThreeBytesOfThePrefix) {

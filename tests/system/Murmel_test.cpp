@@ -1,6 +1,9 @@
 // Whole-program runs of murmel: the start that cannot reach the desktop, the
 // class registration of a normal start, a served start, the profile of a
 // renamed program, and the end by SIGTERM.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -8,7 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/AudioOut.h"
 #include "platform/Registry.h"
+#include "testkit/ModemSim.h"
 #include "testkit/TestKit.h"
 
 namespace {
@@ -113,6 +118,45 @@ TEST_F(MurmelProgram, ARenamedProgramHasAProfileOfItsOwn) {
     EXPECT_FALSE(user.KeyExists("\\Software\\Hollin\\Murmel\\Install"));
     run.Terminate();
     EXPECT_EQ(run.Wait(10000), 0);
+}
+
+// A check writes its WAV files whole under their own names: links planted
+// in the voice folder under the names the counter makes foreseeable (the
+// work name "Voic0002.tmp", the raw dump "Voic0002.bin") are never written
+// through, and the file named Voic0002.wav is a whole WAV, not a link.
+TEST_F(MurmelProgram, ACheckWritesNoFileThroughALinkInTheVoiceFolder) {
+    const std::string out = home.Path() + "/out", victim = home.Path() + "/victim";
+    std::filesystem::create_directories(out);
+    testkit::WriteFile(victim, "someone else's file");
+    for (const char* name : {"/Voic0002.tmp", "/Voic0002.bin"})
+        ASSERT_EQ(symlink(victim.c_str(), (out + name).c_str()), 0);
+    testkit::WriteFile(out + "/Debug.txt", "");
+    testkit::WriteFile(home.Path() + "/memory.txt", "[message]\ntype = voice\nseconds = 2\ntime = 3,4,5\n");
+    registry::TRegBatch batch;
+    const std::string options = "\\Software\\Hollin\\Murmel\\Options";
+    batch.WriteString(options, "Port", "COM2");
+    batch.WriteString(options, "Path", out);
+    batch.WriteString(options, "Autocheck", "TRUE");
+    batch.WriteInteger(options, "Counter", 2);
+    batch.Commit();
+    testkit::ModemSim sim(testkit::PortLink(2), {"--model", "sportster", "--scenario", home.Path() + "/memory.txt"});
+    MurmelRun run(program, {}, Env(log));
+    ASSERT_TRUE(testkit::WaitFor(
+        [&] { return testkit::ReadFile(out + "/Debug.txt").find("Ergebnis: 5") != std::string::npos; }, 60))
+        << testkit::ReadFile(out + "/Debug.txt");
+    run.Terminate();
+    EXPECT_EQ(run.Wait(10000), 0);
+    const std::string left = testkit::ReadFile(victim);
+    EXPECT_TRUE(left == "someone else's file") << "the linked file was overwritten (" << left.size() << " bytes)";
+    struct stat st {};
+    for (const char* name : {"/Voic0002.wav", "/Voic0002.bin"}) {
+        ASSERT_EQ(lstat((out + name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name << " is a link";
+    }
+    const auto wav = audio::ParseWave(testkit::ReadFile(out + "/Voic0002.wav"));
+    ASSERT_TRUE(wav);
+    EXPECT_GT(wav->dataSize, 0u);
+    EXPECT_EQ(wav->dataSize, wav->declaredSize);
 }
 
 }  // namespace

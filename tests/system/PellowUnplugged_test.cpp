@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,10 +160,11 @@ protected:
     }
     // The program as a user starts it, on the test's X server; every box and
     // file dialog is answered from the answers file and written to the UI log.
-    std::unique_ptr<Child> Pellow() {
+    std::unique_ptr<Child> Pellow(const std::string& Tmp = "", const std::string& Runtime = "") {
         return std::make_unique<Child>(std::vector<std::string>{testkit::BinDir() + "/pellow"},
                                        std::map<std::string, std::string>{{"HOME", home.Path()},
-                                                                          {"TMPDIR", tmp},
+                                                                          {"TMPDIR", Tmp.empty() ? tmp : Tmp},
+                                                                          {"XDG_RUNTIME_DIR", Runtime},
                                                                           {"DISPLAY", x.Display()},
                                                                           {"QT_QPA_PLATFORM", "xcb"},
                                                                           {"LANG", "en_US.UTF-8"},
@@ -286,6 +288,65 @@ TEST_F(PellowUnplugged, KilledMidReloadAndMidDownloadThenOneReloadBringsTheListB
     EXPECT_EQ(pellow->Wait(30), 0) << testkit::ReadFile(Output());
     EXPECT_EQ(FaxFiles(), std::vector<std::string>{saved}) << "no partial TIFF, no download left anywhere";
     EXPECT_FALSE(std::filesystem::exists(lost));
+}
+
+// The fax handed to the viewer is the user's alone, also when the only
+// temporary folder is a shared one where others planted links under every
+// name a work file once had (".TMP0000.TIF.part" ... ".TMPFFFF.TIF.part"):
+// it lies in a private folder of ours, mode 0600, and nothing is written
+// through a link.
+TEST_F(PellowUnplugged, TheViewedFaxIsPrivateAndNeverWrittenThroughAPlantedLink) {
+    const std::string shared = home.Path() + "/shared", victim = home.Path() + "/victim";
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    testkit::WriteFile(victim, "someone else's file");
+    for (unsigned n = 0; n <= 0xFFFF; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/.TMP%04X.TIF.part", n);
+        ASSERT_EQ(symlink(victim.c_str(), (shared + name).c_str()), 0);
+    }
+    auto modem = Modem({});
+    // No runtime folder either: only the shared folder is left.
+    auto pellow = Pellow(shared, "");
+    window = Window();
+    ASSERT_FALSE(window.empty()) << Ui() << Log();
+    ASSERT_TRUE(testkit::WaitFor([&] { return Has(modem->TranscriptLines(), "ATE0V1+MSR=3"); }, 30)) << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Edit > Play/View on the fax of the first row, as a user opens it.
+    const long before = Windows(pellow->Pid());
+    Keys("alt+e");
+    ASSERT_TRUE(testkit::WaitFor([&] { return Windows(pellow->Pid()) > before; }, 10)) << "the Edit menu did not open";
+    x.Xdotool("key Down Down Return");
+    std::string shown;
+    const auto tif = [&] {
+        std::error_code ec;
+        for (auto e = std::filesystem::recursive_directory_iterator(shared, ec);
+             !ec && e != std::filesystem::recursive_directory_iterator(); e.increment(ec)) {
+            const std::string name = e->path().filename().string();
+            std::error_code sized;
+            if (name.rfind("TMP", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".TIF" &&
+                std::filesystem::file_size(e->path(), sized) > 0 && !sized)
+                shown = e->path().string();
+        }
+        return !shown.empty();
+    };
+    ASSERT_TRUE(testkit::WaitFor(tif, 60)) << Ui() << Log();
+    const std::string left = testkit::ReadFile(victim);
+    EXPECT_TRUE(left == "someone else's file") << "the fax was written through a link (" << left.size() << " bytes)";
+    struct stat file {}, folder {};
+    ASSERT_EQ(lstat(shown.c_str(), &file), 0);
+    EXPECT_TRUE(S_ISREG(file.st_mode)) << shown << " is a link";
+    EXPECT_EQ(file.st_mode & 07777, 0600u) << shown;
+    const std::string where = shown.substr(0, shown.rfind('/'));
+    EXPECT_NE(where, shared) << "the fax lies in the shared folder itself";
+    ASSERT_EQ(lstat(where.c_str(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_mode & 07777, 0700u) << where;
+    EXPECT_EQ(folder.st_uid, geteuid());
+    const tiffcheck::Decoded fax = tiffcheck::Read(shown);
+    EXPECT_TRUE(fax.pages == (std::vector<testkit::G3Page>{page1, page2})) << fax.pages.size() << " pages";
+    pellow->Signal(SIGTERM);
+    EXPECT_EQ(pellow->Wait(30), 0) << testkit::ReadFile(Output());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/wholefile/WholeFile.h"
 #include "viewer/Imaging.h"
 
 namespace imaging {
@@ -27,12 +28,6 @@ std::string Text(const char* Format, va_list Args) {
     char buffer[1024];
     std::vsnprintf(buffer, sizeof buffer, Format, Args);
     return buffer;
-}
-
-std::string FolderOf(const std::string& Path) {
-    const auto slash = Path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : Path.substr(0, slash);
 }
 
 template <typename T>
@@ -222,37 +217,32 @@ void TTiffDocument::WritePages(const std::string& Target, int32_t First, int32_t
         throw EOleException("Pages " + std::to_string(First) + " to " + std::to_string(Last) + " of " + path_ +
                             " do not exist.");
     if (Target.empty()) throw EOleException("No file is named to write to.");
-    // A new file beside the target takes its place once it is complete, so
-    // that a failure leaves the old file and the shown file may be the target.
-    std::string temporary = FolderOf(Target) + "/.imgedit-XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) throw EOleException("The file " + Target + " cannot be written: " + std::strerror(errno) + ".");
-    struct stat existing{};
-    const mode_t umaskNow = umask(0);
-    umask(umaskNow);
-    fchmod(fd, stat(Target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~umaskNow));
-    TIFFOpenOptions* options = TiffErrors::Options(this);
-    TIFF* out = TIFFFdOpenExt(fd, temporary.c_str(), "w", options);
-    TIFFOpenOptionsFree(options);
-    if (!out) {
-        close(fd);
-        unlink(temporary.c_str());
-        Fail("The file " + Target + " cannot be written");
-    }
-    try {
-        for (int32_t n = First; n <= Last; ++n) CopyPage(out, n, n - First, Last - First + 1);
-        if (!TIFFFlush(out) || fsync(TIFFFileno(out)) != 0) Fail("The file " + Target + " cannot be written");
-    } catch (...) {
+    // The file is written whole beside the target and takes its place only
+    // once it is complete, so that a failure leaves the old file and the
+    // shown file may be the target.
+    const auto write = [&](int fd) {
+        // The TIFF handle closes what it is given; the file stays open for the rename.
+        const int own = dup(fd);
+        if (own < 0) return false;
+        TIFFOpenOptions* options = TiffErrors::Options(this);
+        TIFF* out = TIFFFdOpenExt(own, Target.c_str(), "w", options);
+        TIFFOpenOptionsFree(options);
+        if (!out) {
+            close(own);
+            Fail("The file " + Target + " cannot be written");
+        }
+        try {
+            for (int32_t n = First; n <= Last; ++n) CopyPage(out, n, n - First, Last - First + 1);
+            if (!TIFFFlush(out)) Fail("The file " + Target + " cannot be written");
+        } catch (...) {
+            TIFFClose(out);
+            throw;
+        }
         TIFFClose(out);
-        unlink(temporary.c_str());
-        throw;
-    }
-    TIFFClose(out);
-    if (rename(temporary.c_str(), Target.c_str()) != 0) {
-        const int error = errno;
-        unlink(temporary.c_str());
-        throw EOleException("The file " + Target + " cannot be written: " + std::strerror(error) + ".");
-    }
+        return true;
+    };
+    if (!files::ReplaceFile(Target, write))
+        throw EOleException("The file " + Target + " cannot be written: " + std::strerror(errno) + ".");
 }
 
 }  // namespace imaging
