@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <unordered_map>
 
 namespace registry {
 namespace {
@@ -150,7 +151,83 @@ void ReadData(Cursor& c, TRegValue& v) {
     }
 }
 
-void ReadValueLine(Cursor& c, TRegKey& key) {
+// Where the parse finds the values and subkeys it has read so far: the
+// registry's own lookups search a key's values one by one and keep its
+// subkeys sorted as they come, which a file with many of them in one key
+// would pay for with a search or a shift per line. A key with only a few
+// is searched; one with more gets an index of its names, and subkeys that
+// came out of order are sorted once at the end.
+class TParseIndex {
+public:
+    TRegValue& Value(TRegKey& key, const std::string& name) {
+        const std::string folded = FoldName(name);
+        std::vector<TRegValue>& values = key.Values;
+        auto* index = Find(values_, key, values, [](const TRegValue& v) -> const std::string& { return v.Folded; });
+        if (index) {
+            if (const auto it = index->find(folded); it != index->end()) return values[it->second];
+        } else {
+            for (TRegValue& v : values)
+                if (v.Folded == folded) return v;
+        }
+        TRegValue v;
+        v.Name = name;
+        v.Folded = folded;
+        values.push_back(std::move(v));
+        if (index) index->emplace(folded, values.size() - 1);
+        return values.back();
+    }
+
+    TRegKey& SubKey(TRegKey& key, const std::string& name) {
+        const std::string folded = FoldName(name);
+        auto& subs = key.SubKeys;
+        auto* index = Find(keys_, key, subs, [](const auto& k) -> const std::string& { return k->Folded; });
+        if (index) {
+            if (const auto it = index->find(folded); it != index->end()) return *subs[it->second];
+        } else {
+            for (auto& sub : subs)
+                if (sub->Folded == folded) return *sub;
+        }
+        if (!subs.empty() && subs.back()->Folded > folded) unsorted_.push_back(&key);
+        auto sub = std::make_shared<TRegKey>();
+        sub->Name = name;
+        sub->Folded = folded;
+        subs.push_back(std::move(sub));
+        if (index) index->emplace(folded, subs.size() - 1);
+        return *subs.back();
+    }
+
+    // The registry's order for every key whose subkeys came out of order.
+    void Finish() {
+        std::sort(unsorted_.begin(), unsorted_.end());
+        unsorted_.erase(std::unique(unsorted_.begin(), unsorted_.end()), unsorted_.end());
+        for (TRegKey* key : unsorted_)
+            std::sort(key->SubKeys.begin(), key->SubKeys.end(),
+                      [](const auto& a, const auto& b) { return a->Folded < b->Folded; });
+    }
+
+private:
+    // Folded name -> place in the key's list.
+    using TNames = std::unordered_map<std::string, std::size_t>;
+    using TIndexes = std::unordered_map<const TRegKey*, TNames>;
+    static constexpr std::size_t kIndexFrom = 16;
+
+    // Key's index of List, made once the list has grown past a few names;
+    // nullptr while the list is searched.
+    template <typename List, typename FoldedOf>
+    static TNames* Find(TIndexes& indexes, const TRegKey& key, const List& list, FoldedOf folded) {
+        if (const auto it = indexes.find(&key); it != indexes.end()) return &it->second;
+        if (list.size() < kIndexFrom) return nullptr;
+        TNames& names = indexes[&key];
+        for (std::size_t i = 0; i < list.size(); ++i) names.emplace(folded(list[i]), i);
+        return &names;
+    }
+
+    TIndexes values_;
+    TIndexes keys_;
+    std::vector<TRegKey*> unsorted_;
+};
+
+void ReadValueLine(Cursor& c, TRegKey& key, TParseIndex& index) {
     std::string name;
     if (c.text[c.pos] == '@') {
         ++c.pos;
@@ -164,13 +241,13 @@ void ReadValueLine(Cursor& c, TRegKey& key) {
     while (!c.AtEnd() && (c.text[c.pos] == ' ' || c.text[c.pos] == '\t')) ++c.pos;
     TRegValue v;
     ReadData(c, v);
-    TRegValue& slot = key.Value(name);
+    TRegValue& slot = index.Value(key, name);
     v.Name = slot.Name;
     v.Folded = slot.Folded;
     slot = std::move(v);
 }
 
-TRegKey* ReadKeyLine(const Cursor& c, TRegKey& root, const std::string& rootName) {
+TRegKey* ReadKeyLine(const Cursor& c, TRegKey& root, const std::string& rootName, TParseIndex& index) {
     const std::string& t = c.text;
     if (t.back() != ']') c.Fail("\"]\" expected");
     std::vector<std::string> names;
@@ -179,8 +256,7 @@ TRegKey* ReadKeyLine(const Cursor& c, TRegKey& root, const std::string& rootName
     if (!WithinKeyDepth({names.begin() + 1, names.end()}))
         c.Fail("key path deeper than " + std::to_string(MaxKeyDepth) + " levels");
     TRegKey* key = &root;
-    bool created = false;
-    for (std::size_t i = 1; i < names.size(); ++i) key = &key->SubKey(names[i], created);
+    for (std::size_t i = 1; i < names.size(); ++i) key = &index.SubKey(*key, names[i]);
     return key;
 }
 
@@ -402,6 +478,7 @@ TRegKey ParseHive(const std::string& text, const std::string& RootName) {
     const std::vector<std::string> lines = SplitLines(text);
     bool header = false;
     TRegKey* current = nullptr;
+    TParseIndex index;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int lineNo = static_cast<int>(i) + 1;
         const std::string t = TrimBlanks(lines[i]);
@@ -413,7 +490,7 @@ TRegKey ParseHive(const std::string& text, const std::string& RootName) {
         }
         if (t[0] == ';') continue;
         if (t[0] == '[') {
-            current = ReadKeyLine(Cursor{t, 0, lineNo}, root, RootName);
+            current = ReadKeyLine(Cursor{t, 0, lineNo}, root, RootName, index);
             continue;
         }
         if (t[0] != '"' && t[0] != '@') throw EHiveSyntax(lineNo, "neither a key nor a value");
@@ -423,8 +500,9 @@ TRegKey ParseHive(const std::string& text, const std::string& RootName) {
                      next = lines[++i];
                      return true;
                  }};
-        ReadValueLine(c, *current);
+        ReadValueLine(c, *current, index);
     }
+    index.Finish();
     return root;
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/Files.h"
+#include "platform/wholefile/WholeFile.h"
 
 namespace registry {
 namespace {
@@ -85,28 +86,6 @@ private:
 
 [[noreturn]] void FailIo(const std::string& what) {
     throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-std::string ReadAll(int fd) {
-    std::string data;
-    char buf[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) FailIo("read");
-        if (n == 0) return data;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-}
-
-void WriteAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) FailIo("write");
-        done += static_cast<std::size_t>(n);
-    }
 }
 
 void LockExclusive(int fd) {
@@ -211,18 +190,27 @@ std::shared_ptr<const TRegKey> THiveStore::Load(bool locked) {
     return tree_;
 }
 
-// True when the tree now stands for the file; False when the file changed meanwhile.
+// True when the tree now stands for the file; False when the file changed
+// meanwhile. Only a regular file up to MaxHiveSize is read: anything else at
+// the hive's name (a device that never ends, a FIFO that would hold the
+// open, a file far larger than any hive) is set aside as an unparsable one.
 bool THiveStore::ReadFile(const FileId& seen, bool locked) {
-    Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    // The open never waits (a FIFO); this descriptor pins the file read.
+    Fd fd(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) return errno != ENOENT && Unreadable();
     if (!(IdOf(st) == seen)) return false;
     std::string text;
-    try {
-        text = ReadAll(fd.Get());
-    } catch (const std::exception&) {
-        return Unreadable();
+    switch (files::ReadRegularFile(path_, MaxHiveSize, text)) {
+        case files::TReadResult::Ok: break;
+        case files::TReadResult::NotRegular: return SetAside(seen, "not a regular file", locked);
+        case files::TReadResult::TooLarge:
+            return SetAside(seen, "larger than " + std::to_string(MaxHiveSize) + " bytes", locked);
+        case files::TReadResult::CannotOpen:
+        case files::TReadResult::ReadError: return errno != ENOENT && Unreadable();
     }
+    // What was read is the pinned file only while the name still leads to it.
+    if (::stat(path_.c_str(), &st) != 0 || !(IdOf(st) == seen)) return false;
     try {
         TRegKey tree = ParseHive(text, root_);
         Unpin();
@@ -279,25 +267,18 @@ bool THiveStore::SetAside(const FileId& seen, const std::string& reason, bool lo
     return true;
 }
 
-// The data reach the disk before the rename, so no crash leaves a half
-// file under the hive's name. The folder is not synced: after a power loss
-// the last rename may be undone, which leaves the previous whole hive.
+// Written whole: no crash leaves a half file under the hive's name. The
+// written file stays pinned, as a file read does.
 void THiveStore::Replace(TRegKey& next) {
-    const std::string temp = path_ + ".new";
-    mode_t mode = 0644;
+    // A new hive is readable by all, as the machine's hive must be; a
+    // replaced one keeps its mode.
+    int kept = -1;
+    files::TReplaceOptions options;
+    options.newMode = 0644;
+    options.keepOpen = &kept;
+    if (!files::ReplaceFile(path_, FormatHive(next, root_), options)) FailIo("write " + path_);
+    Fd fd(kept);
     struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.Get() < 0) FailIo("open " + temp);
-    try {
-        if (mode != 0644 && ::fchmod(fd.Get(), mode) != 0) FailIo("chmod " + temp);
-        WriteAll(fd.Get(), FormatHive(next, root_));
-        if (::fsync(fd.Get()) != 0) FailIo("fsync " + temp);
-        if (::rename(temp.c_str(), path_.c_str()) != 0) FailIo("rename " + temp);
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
     if (::fstat(fd.Get(), &st) != 0) FailIo("fstat " + path_);
     Unpin();
     pin_ = fd.Release();

@@ -15,6 +15,11 @@
 
 namespace registry {
 
+// The largest file read as a hive: far above what the programs keep (a
+// million values of a key come to some 30 MB), far below what would stall
+// them. A larger file is set aside as an unparsable one is.
+constexpr std::size_t MaxHiveSize = 64u << 20;
+
 class THiveStore {
 public:
     THiveStore(std::string Path, std::string RootName);

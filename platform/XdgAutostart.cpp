@@ -21,6 +21,7 @@
 #include "platform/Shell.h"
 #include "platform/StrUtils.h"
 #include "platform/UserDirs.h"
+#include "platform/wholefile/WholeFile.h"
 
 namespace xdgautostart {
 namespace {
@@ -153,16 +154,9 @@ std::string Failure(const std::string& what, const std::string& path) {
 
 // Readers of the folder (the session starting up) never see half an entry.
 bool WriteAtomically(const std::string& path, const std::string& text) {
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-    const int saved = errno;
-    ::unlink(temp.c_str());
-    errno = saved;
-    return false;
+    files::TReplaceOptions options;
+    options.newMode = 0644;
+    return files::ReplaceFile(path, text, options);
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -293,6 +295,76 @@ TEST(RegistryFile, AVeryDeepTreeInMemory) {
     const TRegKey copy = *root;  // shares the keys below: nothing deep is copied
     root.reset();
     EXPECT_EQ(copy.SubKeys.size(), 1u);
+}
+
+double SecondsToParse(const std::string& Text, TRegKey& Out) {
+    Out = TRegKey();
+    const auto start = std::chrono::steady_clock::now();
+    Out = ParseHive(Text, kRoot);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Reading takes time in step with the text, however many values or subkeys
+// one key holds and in whatever order the file lists them: a value written
+// twice is the later one in the place of the first, a key written twice is
+// one key with the values of both, subkeys come out in the registry's order.
+// Each big case is timed against a text of as many lines that spreads them
+// (values over many keys, subkeys in the registry's order), measured right
+// beside it on the same machine: in step with the text, the two take about
+// the same time; a search per value or a shift per key makes it minutes.
+TEST(RegistryFile, ReadingIsLinearInTheValuesAndSubkeysOfOneKey) {
+    constexpr int kCount = 200000;
+    char line[80];
+    std::string values = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Big]\n";
+    std::string spread = "REGEDIT4\n\n";
+    for (int i = 0; i < kCount; ++i) {
+        std::snprintf(line, sizeof line, "\"Value%06d\"=dword:%08x\n", i, i);
+        values += line;
+        if (i % 8 == 0) {
+            std::snprintf(line, sizeof line, "[HKEY_CURRENT_USER\\Spread\\S%06d]\n", i);
+            spread += line;
+        }
+        std::snprintf(line, sizeof line, "\"Value%06d\"=dword:%08x\n", i, i);
+        spread += line;
+    }
+    values += "\"VALUE000007\"=\"again\"\n[HKEY_CURRENT_USER\\Other]\n@=\"x\"\n[HKEY_CURRENT_USER\\big]\n\"Last\"=\"l\"\n";
+    TRegKey root;
+    const double spreadSeconds = SecondsToParse(spread, root);
+    const double valueSeconds = SecondsToParse(values, root);
+    const TRegKey& big = KeyAt(root, {"Big"});
+    ASSERT_EQ(big.Values.size(), static_cast<std::size_t>(kCount) + 1);
+    EXPECT_EQ(big.Values[7].Name, "Value000007");
+    EXPECT_EQ(big.Values[7].Data, "again");
+    EXPECT_EQ(big.Values[8].DWord, 8u);
+    EXPECT_EQ(big.Values.back().Name, "Last");
+    EXPECT_EQ(big.FindValue("value199999")->DWord, static_cast<uint32_t>(kCount - 1));
+
+    // Subkeys listed from the last to the first, each key twice; and the same
+    // lines in the registry's order.
+    std::string backwards = "REGEDIT4\n\n", inOrder = "REGEDIT4\n\n";
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kCount; ++i) {
+            std::snprintf(line, sizeof line, "[HKEY_CURRENT_USER\\Many\\K%06d]\n\"r%d\"=dword:%08x\n",
+                          kCount - 1 - i, round, kCount - 1 - i);
+            backwards += line;
+            std::snprintf(line, sizeof line, "[HKEY_CURRENT_USER\\Many\\K%06d]\n\"r%d\"=dword:%08x\n", i, round, i);
+            inOrder += line;
+        }
+    }
+    const double inOrderSeconds = SecondsToParse(inOrder, root);
+    const double backwardsSeconds = SecondsToParse(backwards, root);
+    const TRegKey& many = KeyAt(root, {"many"});
+    ASSERT_EQ(many.SubKeys.size(), static_cast<std::size_t>(kCount));
+    EXPECT_TRUE(std::is_sorted(many.SubKeys.begin(), many.SubKeys.end(),
+                               [](const auto& a, const auto& b) { return a->Folded < b->Folded; }));
+    EXPECT_EQ(many.SubKeys.front()->Name, "K000000");
+    EXPECT_EQ(many.SubKeys.front()->Values.size(), 2u);
+    EXPECT_EQ(KeyAt(root, {"Many", "k123456"}).FindValue("R1")->DWord, 123456u);
+
+    std::printf("%d values: in one key %.2f s, spread %.2f s; %d subkeys twice: backwards %.2f s, in order %.2f s\n",
+                kCount, valueSeconds, spreadSeconds, kCount, backwardsSeconds, inOrderSeconds);
+    EXPECT_LT(valueSeconds, 3 * spreadSeconds + 0.5);
+    EXPECT_LT(backwardsSeconds, 3 * inOrderSeconds + 0.5);
 }
 
 TEST(RegistryFile, NamesFoldWithoutRegardToCase) {

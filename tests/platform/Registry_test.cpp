@@ -352,6 +352,48 @@ TEST_F(Registry, AHiveBeyondTheRegistrysLimitsIsSetAsideAndDefaultsServe) {
     }
 }
 
+// A hive that is no regular file (a device that never ends, a FIFO that
+// would hold the open) or that is larger than any hive of ours is not read:
+// it is set aside as an unparsable hive is, reported once, and the defaults
+// serve; the next write starts a fresh hive.
+TEST_F(Registry, AHiveThatIsNoRegularFileOrTooLargeIsSetAsideAndDefaultsServe) {
+    ASSERT_TRUE(files::ForceDirectories(home.Path() + "/registry"));
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a link to /dev/zero", [] { std::filesystem::create_symlink("/dev/zero", Hkcu()); }},
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo(Hkcu().c_str(), 0600), 0); }},
+        {"a file larger than a hive may be",
+         [] {
+             // Line ends only: a hive that would read as empty, but for its size.
+             testkit::WriteFile(Hkcu(), "REGEDIT4\n" + std::string(registry::MaxHiveSize, '\n'));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Hkcu());
+        std::filesystem::remove(Hkcu() + ".bad");
+        c.make();
+        const auto start = std::chrono::steady_clock::now();
+        testing::internal::CaptureStderr();
+        TRegistry reg;
+        EXPECT_FALSE(reg.OpenKeyReadOnly(kKey));
+        EXPECT_FALSE(reg.KeyExists("K"));
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find(Hkcu() + ".bad"), std::string::npos) << report;
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(Hkcu() + ".bad")));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Hkcu())));
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteInteger("LogFile", 1);
+        EXPECT_EQ(reg.ReadInteger("LogFile"), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "reported once";
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Hkcu())));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    }
+}
+
 // A write copies the keys on its way down and shares the rest with the tree
 // it started from, which stays as it was for whoever reads it.
 TEST_F(Registry, AWriteCopiesOnlyTheKeysOnItsPath) {
