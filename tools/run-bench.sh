@@ -15,7 +15,8 @@
 #   --bin-dir DIR     run the benchmarks built in DIR instead of building them
 #                     (the figures of an older build, with the same command)
 #   --cpu             print only the CPU rows (the read path's cost)
-# PELLOW_BENCH_PAGES sets the 3Com download's pages (default 4).
+# PELLOW_BENCH_PAGES sets the 3Com download's pages (default 4);
+# PELLOW_BENCH_RAW=FILE keeps every run's figures in FILE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=5
@@ -69,7 +70,11 @@ done
 # The rows of the line benchmarks: the median run of each row (by its
 # ratio), with the best and the worst ratio; the verdict is the median's.
 if [ -s "$work/line" ]; then
-  sort -t$'\t' -k2,2 -k5,5g "$work/line" | awk -F'\t' -v OFS='\t' '
+  [ -n "${PELLOW_BENCH_RAW:-}" ] && cp "$work/line" "$PELLOW_BENCH_RAW"
+  # A row is known by its text without the byte count, which a run may
+  # change by a byte (a retried command).
+  awk -F'\t' -v OFS='\t' '{ k = $2; gsub(/\([0-9]+ bytes, /, "(", k); gsub(/ \([0-9]+ bytes\)/, "", k); print k, $0 }' "$work/line" |
+    cut -f1,3- | sort -t$'\t' -k1,1 -k5,5g | awk -F'\t' -v OFS='\t' '
     function flush() {
       if (n == 0) return
       m = int((n + 1) / 2)
@@ -78,7 +83,7 @@ if [ -s "$work/line" ]; then
       print "FIGURE", f[2], f[3], f[4], ratio, f[6], f[7]
       n = 0
     }
-    $2 != key { flush(); key = $2; lo = $5 }
+    $1 != key { flush(); key = $1; lo = $5 }
     { rows[++n] = $0; hi = $5 }
     END { flush() }' > "$work/figures"
 fi

@@ -81,14 +81,17 @@ int TerminationSignals() {
 // The line between client and modem, both ways at --baud: what the client
 // sends reaches the modem byte by byte as it crosses (a command is seen
 // once its last byte has), and what the modem sends reaches the client as
-// --delivery says. Without --baud both ways are as fast as the pseudo-
+// --delivery says (the modem's side sees each byte at its stop bit in every
+// mode). Without --baud both ways are as fast as the pseudo-
 // terminal; in burst delivery the engine's throttle paces the modem's side.
 class Line {
 public:
     Line(const Options& Opts)
         : delivery_(ParseDelivery(Opts.Get("delivery", "burst"))),
           rate_(static_cast<uint64_t>(std::max<long long>(0, Opts.GetInt("baud", 0))) / 10),
-          in_(rate_, delivery_),
+          // The modem takes each byte as its stop bit ends, whatever the
+          // client's delivery.
+          in_(rate_, Delivery::Byte),
           out_(delivery_ == Delivery::Burst ? 0 : rate_, delivery_) {}
 
     Delivery Mode() const { return delivery_; }
