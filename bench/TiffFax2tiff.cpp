@@ -9,10 +9,10 @@
 #include <string>
 
 #include "bench/BenchKit.h"
+#include "fixtures/FaxLetter.h"
+#include "fixtures/G3Encode.h"
 #include "modem/FaxTiff.h"
 #include "modem/g3resolution.h"
-#include "testkit/FaxLetter.h"
-#include "testkit/G3Encode.h"
 #include "testkit/TestKit.h"
 
 int main() {
@@ -22,8 +22,8 @@ int main() {
     QStringList pages;
     long long g3 = 0;
     for (int p = 0; p < kPages; ++p) {
-        const std::string code = testkit::CodedFaxLetterPage(p / 2 + 1, p % 2, 2, true);
-        message += testkit::G3Shield(code);
+        const std::string code = fixtures::CodedFaxLetterPage(p / 2 + 1, p % 2, 2, true);
+        message += fixtures::G3Shield(code);
         const std::string file = home.Path() + "/page" + std::to_string(p) + ".g3";
         testkit::WriteFile(file, code);
         pages << QString::fromStdString(file);

@@ -11,13 +11,13 @@
 #include <functional>
 #include <optional>
 
+#include "fixtures/G3Encode.h"
 #include "modem/ModemDialogs.h"
 #include "modem/Sim3comRig.h"
 #include "platform/App.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "support/Unit2.h"
-#include "testkit/G3Encode.h"
 #include "testkit/LibTiffCheck.h"
 #include "testkit/TestKit.h"
 
@@ -318,7 +318,7 @@ TEST_F(Pages, AMessageInsideOnePageIsCopiedFromItsStartToItsEnd) {
     EXPECT_EQ(static_cast<uint8_t>(file[0]), 2);
     EXPECT_EQ(static_cast<uint8_t>(file[31]), 4);
     EXPECT_EQ(static_cast<uint8_t>(file[32]) * 256 + static_cast<uint8_t>(file[33]), 1000);
-    EXPECT_EQ(file.substr(34), testkit::G3Shield(Pattern(864, false)));
+    EXPECT_EQ(file.substr(34), fixtures::G3Shield(Pattern(864, false)));
     EXPECT_EQ(r.modem.FirstPage, 4);
     EXPECT_EQ(r.modem.LastPage, 4);
     EXPECT_EQ(r.modem.CurPage, 5);
@@ -332,8 +332,8 @@ TEST_F(Pages, AMessageOverThreePagesJoinsThem) {
     Rig r(Scenario());
     r.modem.Refresh();
     const std::string file = Download(r, 3);
-    EXPECT_EQ(file.size(), 34 + testkit::G3Shield(big).size());
-    EXPECT_EQ(file.substr(34), testkit::G3Shield(big));
+    EXPECT_EQ(file.size(), 34 + fixtures::G3Shield(big).size());
+    EXPECT_EQ(file.substr(34), fixtures::G3Shield(big));
     EXPECT_EQ(static_cast<uint8_t>(file[31]), 6);
     EXPECT_EQ(r.modem.FirstPage, 4);
     EXPECT_EQ(r.modem.LastPage, 6);
@@ -415,7 +415,7 @@ TEST_F(Pages, PagesThatComeWrongAreAskedForAgain) {
         Rig r(Scenario(), c.options);
         r.comm.LineTimes.BlockTimeoutMs = 400;
         r.modem.Refresh();
-        EXPECT_EQ(Download(r, 3).substr(34), testkit::G3Shield(big));
+        EXPECT_EQ(Download(r, 3).substr(34), fixtures::G3Shield(big));
         std::vector<std::string> sent;
         for (const auto& p : c.pages) sent.push_back("ATE0V1+mtp=" + p);
         EXPECT_EQ(r.ReceivedStarting("ATE0V1+mtp="), sent);
@@ -702,9 +702,9 @@ TEST(Modem3com, SaveFaxMsgWritesATiffFileAndRemovesTheDownload) {
 // DLEs, took for the other resolution (1268 and 1044 lines).
 TEST(Modem3com, SaveFaxMsgTellsTheResolutionOfPagesRichInDle) {
     testkit::TempHome pages;
-    const testkit::G3Page normal = testkit::G3BandPage(1143, 32), fine = testkit::G3BandPage(2287, 18);
-    testkit::WriteFile(pages.Path() + "/normal.g3", testkit::G3Encode(normal));
-    testkit::WriteFile(pages.Path() + "/fine.g3", testkit::G3Encode(fine));
+    const fixtures::G3Page normal = fixtures::G3BandPage(1143, 32), fine = fixtures::G3BandPage(2287, 18);
+    testkit::WriteFile(pages.Path() + "/normal.g3", fixtures::G3Encode(normal));
+    testkit::WriteFile(pages.Path() + "/fine.g3", fixtures::G3Encode(fine));
     Rig r("[message]\ntype = fax\ng3 = " + pages.Path() + "/normal.g3\n"
           "[message]\ntype = fax\ng3 = " + pages.Path() + "/fine.g3\n");
     r.modem.Refresh();
@@ -714,7 +714,7 @@ TEST(Modem3com, SaveFaxMsgTellsTheResolutionOfPagesRichInDle) {
         r.modem.SaveFaxMsg(n, tiff, "");
         const tiffcheck::Decoded d = tiffcheck::Read(tiff);
         EXPECT_EQ(d.yResolutions, std::vector<float>{n == 1 ? 98.0f : 196.0f});
-        EXPECT_TRUE(d.pages == std::vector<testkit::G3Page>{n == 1 ? normal : fine}) << d.pages.size() << " pages";
+        EXPECT_TRUE(d.pages == std::vector<fixtures::G3Page>{n == 1 ? normal : fine}) << d.pages.size() << " pages";
         EXPECT_TRUE(d.errors.empty());
     }
 }
