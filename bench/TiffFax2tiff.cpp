@@ -11,10 +11,10 @@
 #include <string>
 
 #include "bench/BenchKit.h"
+#include "fixtures/FaxLetter.h"
+#include "fixtures/G3Encode.h"
 #include "modem/FaxTiff.h"
 #include "modem/g3resolution.h"
-#include "testkit/FaxLetter.h"
-#include "testkit/G3Encode.h"
 #include "testkit/TestKit.h"
 
 int main() {
@@ -25,8 +25,8 @@ int main() {
     long long g3 = 0;
     for (int p = 0; p < kPages; ++p) {
         const int d = p % kDistinct;
-        const std::string code = testkit::CodedFaxLetterPage(d / 2 + 1, d % 2, 2, true);
-        message += testkit::G3Shield(code);
+        const std::string code = fixtures::CodedFaxLetterPage(d / 2 + 1, d % 2, 2, true);
+        message += fixtures::G3Shield(code);
         const std::string file = home.Path() + "/page" + std::to_string(d) + ".g3";
         if (p < kDistinct) testkit::WriteFile(file, code);
         pages << QString::fromStdString(file);

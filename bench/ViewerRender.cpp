@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "bench/BenchKit.h"
+#include "fixtures/FaxLetter.h"
+#include "fixtures/G3Encode.h"
 #include "modem/FaxTiff.h"
 #include "platform/Ui.h"
-#include "testkit/FaxLetter.h"
-#include "testkit/G3Encode.h"
 #include "testkit/TestKit.h"
 #include "viewer/imaging/ImgEdit.h"
 #include "viewer/imaging/ImgLibrary.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     constexpr int kRounds = 5;
     testkit::TempHome home;
     const std::string download = home.Path() + "/download", tiff = home.Path() + "/fine.tif";
-    testkit::WriteFile(download, std::string(34, '\0') + testkit::G3Shield(testkit::CodedFaxLetterPage(1, 0, 1, true)));
+    testkit::WriteFile(download, std::string(34, '\0') + fixtures::G3Shield(fixtures::CodedFaxLetterPage(1, 0, 1, true)));
     if (!SaveFaxTiff(download, tiff, "T4F", TPageCutter::Cut3Com)) return 2;
     imaging::SetHostUi(&ui::Current);
 

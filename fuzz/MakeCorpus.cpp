@@ -28,8 +28,8 @@
 #include "platform/OleDropFiles.h"
 #include "platform/RegistryFile.h"
 #include "platform/Serial.h"
-#include "testkit/FaxLetter.h"
-#include "testkit/G3Encode.h"
+#include "fixtures/FaxLetter.h"
+#include "fixtures/G3Encode.h"
 #include "testkit/Wave.h"
 #include "tests/viewer/FaxFiles.h"
 #include "modemsim/EngineRig.h"
@@ -309,25 +309,25 @@ std::string Header3com(int Pages) {
     return h;
 }
 
-testkit::G3Page Rows(const testkit::G3Page& Page, std::size_t From, std::size_t Count) {
-    return testkit::G3Page(Page.begin() + static_cast<long>(From),
+fixtures::G3Page Rows(const fixtures::G3Page& Page, std::size_t From, std::size_t Count) {
+    return fixtures::G3Page(Page.begin() + static_cast<long>(From),
                            Page.begin() + static_cast<long>(std::min(Page.size(), From + Count)));
 }
 
 void FaxFiles() {
     const std::vector<std::pair<std::string, std::vector<std::string>>> faxes = {
-        {"test-pages", {testkit::G3Encode(testkit::G3TestPage(40, 1)), testkit::G3Encode(testkit::G3TestPage(25, 2))}},
-        {"band-page", {testkit::G3Encode(testkit::G3BandPage(30, 3))}},
-        {"letter-top", {testkit::G3Encode(Rows(testkit::FaxLetterPage(1, 0, 1, false), 60, 90))}},
-        {"aligned-eols", {testkit::G3Encode(testkit::G3TestPage(20, 4), {true, 6, false})}},
-        {"white-fine-page", {testkit::G3Encode(testkit::G3Page(1300, testkit::G3Row(testkit::G3Width, 0)))}},
+        {"test-pages", {fixtures::G3Encode(fixtures::G3TestPage(40, 1)), fixtures::G3Encode(fixtures::G3TestPage(25, 2))}},
+        {"band-page", {fixtures::G3Encode(fixtures::G3BandPage(30, 3))}},
+        {"letter-top", {fixtures::G3Encode(Rows(fixtures::FaxLetterPage(1, 0, 1, false), 60, 90))}},
+        {"aligned-eols", {fixtures::G3Encode(fixtures::G3TestPage(20, 4), {true, 6, false})}},
+        {"white-fine-page", {fixtures::G3Encode(fixtures::G3Page(1300, fixtures::G3Row(fixtures::G3Width, 0)))}},
     };
     for (const auto& [name, pages] : faxes) {
         std::string com3 = Header3com(static_cast<int>(pages.size()));
         std::string elsa;
         for (const std::string& page : pages) {
-            com3 += testkit::G3Shield(page);
-            elsa += "CONNECT\r\n" + testkit::G3Shield(testkit::G3ReverseBitOrder(page)) + "\r\n";
+            com3 += fixtures::G3Shield(page);
+            elsa += "CONNECT\r\n" + fixtures::G3Shield(fixtures::G3ReverseBitOrder(page)) + "\r\n";
         }
         const bool fine = name.find("fine") != std::string::npos;
         Write("FaxTiff", "3com-" + name, std::string(1, static_cast<char>(fine ? 2 : 0)) + com3);

@@ -20,8 +20,6 @@
 #include "platform/Checked.h"
 #include "support/WndProp.h"
 
-TFormPlayingMessage* FormPlayingMessage = nullptr;
-
 namespace {
 QLabel* MakeLabel(QWidget* Parent, const char* Name, const char* Caption) {
     auto* label = new QLabel(Caption, Parent);

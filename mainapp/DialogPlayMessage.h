@@ -69,6 +69,3 @@ private:
     int32_t max_ = 0;
     bool running_ = false;  // a modal run whose closing command is still to be sent
 };
-
-// Created at program start and kept for the whole run.
-extern TFormPlayingMessage* FormPlayingMessage;

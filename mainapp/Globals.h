@@ -1,7 +1,7 @@
 #pragma once
 // The program-wide objects of Pellow, owned here in one place: the main
-// window, the one channel and modem object of the run, the language object
-// and the in-memory copies of the options that the main window reads at its
+// window and its dialogs, the one channel and modem object of the run, the
+// language object and the in-memory copies of the options that the main window reads at its
 // creation and the options dialog writes back.
 #include <cstdint>
 #include <string>
@@ -12,6 +12,14 @@ class TFormMain;
 class TCommClass;
 class TModemClass;
 class LanguageClass;
+class TFormAboutPellow;
+class TFormPellowSettings;
+class TForm3ComMsgSettings;
+class TFormInfo3com;
+class TFormElsaMLOfficeSettings;
+class TFormInfoElsa;
+class TFormWork;
+class TFormPlayingMessage;
 
 // The key of the system under HKEY_CURRENT_USER (PellowKey) is support/RegSave's.
 
@@ -21,6 +29,16 @@ extern TCommClass* CommObject;
 // The modem found by the first successful detection; kept to the end of the process.
 extern TModemClass* ModemObject;
 extern LanguageClass* Lang;
+
+// The program's forms, created at start and kept for the whole run.
+extern TFormAboutPellow* FormAboutPellow;
+extern TFormPellowSettings* FormPellowSettings;
+extern TForm3ComMsgSettings* Form3ComMsgSettings;
+extern TFormInfo3com* FormInfo3com;
+extern TFormElsaMLOfficeSettings* FormElsaMLOfficeSettings;
+extern TFormInfoElsa* FormInfoElsa;
+extern TFormWork* FormWork;
+extern TFormPlayingMessage* FormPlayingMessage;
 
 // The options as read at start; only BaudRate and SaveFaxPath are read again
 // where they are used, so they have no copy here.

@@ -3,8 +3,7 @@
 #include <QPlainTextEdit>
 
 #include "mainapp/DialogKit.h"
-
-TFormInfo3com* FormInfo3com = nullptr;
+#include "mainapp/Globals.h"
 
 TFormInfo3com::TFormInfo3com(QWidget* Owner) : TInfoForm(Owner, "FormInfo3com", "InfoForm3com") {
     ModemProductInfo = AddMemoPage("TabSheetProductInfo", "Product Info", "ModemProductInfo");

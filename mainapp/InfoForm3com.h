@@ -17,6 +17,3 @@ public:
     QPlainTextEdit* ModemLastConnection;
     QPlainTextEdit* ModemRegister;
 };
-
-// Created at program start and kept for the whole run.
-extern TFormInfo3com* FormInfo3com;

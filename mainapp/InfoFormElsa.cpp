@@ -1,6 +1,6 @@
 #include "mainapp/InfoFormElsa.h"
 
-TFormInfoElsa* FormInfoElsa = nullptr;
+#include "mainapp/Globals.h"
 
 TFormInfoElsa::TFormInfoElsa(QWidget* Owner) : TInfoForm(Owner, "FormInfoElsa", "InfoFormElsa") {}
 

@@ -10,6 +10,3 @@ public:
     explicit TFormInfoElsa(QWidget* Owner = nullptr);
     ~TFormInfoElsa() override;
 };
-
-// Created at program start and kept for the whole run.
-extern TFormInfoElsa* FormInfoElsa;

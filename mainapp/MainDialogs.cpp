@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "mainapp/DialogPlayMessage.h"
+#include "mainapp/Globals.h"
 #include "mainapp/InfoForm3com.h"
 #include "mainapp/InfoFormElsa.h"
 #include "mainapp/Settings3comMsg.h"

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/Checked.h"
+#include "support/Palette.h"
 
 TImageList::TImageList(const QString& Name, QList<QPixmap> Images, QObject* Owner)
     : QObject(Owner), images_(std::move(Images)) {
@@ -16,18 +17,12 @@ TImageList::TImageList(const QString& Name, QList<QPixmap> Images, QObject* Owne
 
 const QPixmap& TImageList::Image(int Index) const { return At(images_, Index); }
 
-QSize TImageList::ImageSize() const { return images_.isEmpty() ? QSize() : images_.front().size(); }
-
 namespace pictures {
 namespace {
 
-const QColor kOutline(40, 40, 48);
+using namespace palette;
 const QColor kVoice(30, 70, 160);
-const QColor kPaper(250, 250, 245);
-const QColor kNew(255, 190, 0);
 const QColor kError(210, 20, 20);
-const QColor kGo(20, 150, 40);
-const QColor kBody(214, 205, 180);
 const QColor kLedOff(90, 90, 80);
 const QColor kLedGreen(40, 230, 60);
 const QColor kLedRed(240, 40, 30);
@@ -137,7 +132,7 @@ void Arrow(QPainter& p, QPointF from, QPointF to, const QColor& c, double width)
 // The modem of the tool pictures: a flat box with a row of lights.
 void SmallModem(QPainter& p, const QRectF& r) {
     p.setPen(QPen(kOutline, 1));
-    p.setBrush(kBody);
+    p.setBrush(kModemBody);
     p.drawRoundedRect(r, 2, 2);
     p.setPen(Qt::NoPen);
     for (int i = 0; i < 3; ++i) {
@@ -225,7 +220,7 @@ QPixmap Tool24(Tool which) {
 QPixmap ModemFrame(const std::array<QColor, 4>& lit, bool grey) {
     QPixmap pm = Blank(AnimationWidth, AnimationHeight);
     Painter p(pm);
-    const QColor body = grey ? QColor(170, 170, 170) : kBody;
+    const QColor body = grey ? QColor(170, 170, 170) : kModemBody;
     QPolygonF top;
     top << QPointF(4, 10) << QPointF(26, 10) << QPointF(29, 13) << QPointF(1, 13);
     p.setPen(QPen(kOutline, 1));

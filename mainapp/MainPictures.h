@@ -14,7 +14,6 @@ public:
     int Count() const { return static_cast<int>(images_.size()); }
     // Raises ERangeError for an index outside the list.
     const QPixmap& Image(int Index) const;
-    QSize ImageSize() const;
 
 private:
     QList<QPixmap> images_;

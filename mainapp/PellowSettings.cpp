@@ -26,8 +26,6 @@
 #include "support/WndProp.h"
 #include "support/lumbraAutostart.h"
 
-TFormPellowSettings* FormPellowSettings = nullptr;
-
 using dialogkit::Make;
 using dialogkit::Named;
 using dialogkit::Q;

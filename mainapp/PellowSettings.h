@@ -102,6 +102,3 @@ private:
     std::optional<int32_t> writtenCommPort_;
     bool portTyped_ = false;
 };
-
-// Created at program start and kept for the whole run.
-extern TFormPellowSettings* FormPellowSettings;

@@ -25,8 +25,6 @@
 #include "support/Unit2.h"
 #include "support/WndProp.h"
 
-TForm3ComMsgSettings* Form3ComMsgSettings = nullptr;
-
 using dialogkit::Make;
 using dialogkit::Named;
 using dialogkit::Q;

@@ -105,6 +105,3 @@ private:
     // notice until the modem ends the recording or the user stops it.
     void RecAnoucement(const std::string& Command, const std::string& Description);
 };
-
-// Created at program start and kept for the whole run.
-extern TForm3ComMsgSettings* Form3ComMsgSettings;

@@ -27,8 +27,6 @@
 #include "support/Unit2.h"
 #include "support/WndProp.h"
 
-TFormElsaMLOfficeSettings* FormElsaMLOfficeSettings = nullptr;
-
 const TElsaCountry ElsaCountries[15] = {
     {"Austria", 10},        {"Belgium", 15}, {"Denmark", 49},      {"Finland", 60},     {"France", 61},
     {"Germany", 4},         {"Great Britain", 180}, {"Irland", 87}, {"Island", 82},     {"Italy", 89},

@@ -151,6 +151,3 @@ private:
     bool loaded_ = false;  // a reading run of this showing has ended
     int loadRuns_ = 0;
 };
-
-// Created at program start and kept for the whole run.
-extern TFormElsaMLOfficeSettings* FormElsaMLOfficeSettings;

@@ -16,8 +16,6 @@
 #include "platform/Ui.h"
 #include "support/WndProp.h"
 
-TFormWork* FormWork = nullptr;
-
 TFormWork::TFormWork(QWidget* Owner) : QDialog(Owner) {
     // First, so that it saves the placement while the controls still stand.
     WndPropWorkingForm = new TWndProp(this);

@@ -42,6 +42,3 @@ protected:
 private:
     bool ticking_ = false;
 };
-
-// Created at program start and kept for the whole run.
-extern TFormWork* FormWork;

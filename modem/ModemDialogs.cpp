@@ -12,8 +12,6 @@ TModemDialogs& ModemDialogs() {
     return *g_dialogs;
 }
 
-bool HasModemDialogs() { return g_dialogs != nullptr; }
-
 TModemDialogs* SetModemDialogs(TModemDialogs* Dialogs) {
     TModemDialogs* previous = g_dialogs;
     g_dialogs = Dialogs;

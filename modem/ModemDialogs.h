@@ -40,7 +40,6 @@ public:
 // The registered provider; raises Exception when none is registered, since
 // an operation that needs a dialog cannot go on without it.
 TModemDialogs& ModemDialogs();
-bool HasModemDialogs();
 // Registers Dialogs (not owned; nullptr withdraws it) and returns the one before.
 TModemDialogs* SetModemDialogs(TModemDialogs* Dialogs);
 

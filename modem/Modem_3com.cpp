@@ -15,7 +15,6 @@
 #include "platform/Files.h"
 #include "platform/StrUtils.h"
 #include "platform/Ui.h"
-#include "support/DateTimeEx.h"
 #include "support/Unit2.h"
 
 namespace {
@@ -25,12 +24,6 @@ const std::string kLineEnd = "\r\n";
 // A plain notice with the application's title, as the transfer reports its
 // page problems before it goes on.
 void ShowMessage(const std::string& Text) { ui::MessageBox({Text, app::Title(), ui::MbOk, ui::IconError, 0}); }
-
-std::string Field(const std::string& Text, int N) {
-    std::string f;
-    GetField(Text, N, f);
-    return f;
-}
 
 }  // namespace
 
@@ -62,62 +55,37 @@ void TModem3comClass::GetMsgInfoBlock(int32_t N, std::string& Text) {
     Text = InfoBlock;
 }
 
-int32_t TModem3comClass::InfoField(int32_t N, int Field) {
+std::string TModem3comClass::MsgInfoBlock(int32_t N) {
     std::string block;
     GetMsgInfoBlock(N, block);
-    return GetFieldInt(block, Field);
+    return block;
 }
 
 void TModem3comClass::Refresh() {
     InfoBlockNo = -1;
     SetSelfMode(true);
     InitModemClock();
-    std::string block;
-    GetMsgInfoBlock(0, block);
-    const int32_t used = GetFieldInt(block, 2);
-    FreeMemory = std::max<int32_t>(0, CheckedSub<int32_t>(100, used));
-    MsgCount = CheckedAdd(GetFieldInt(block, 3), GetFieldInt(block, 5));
-    NewMsgCount = CheckedAdd(GetFieldInt(block, 4), GetFieldInt(block, 6));
-    HasNew = GetFieldInt(block, 4) > 0 || GetFieldInt(block, 6) >= 1;
+    const info3com::TSummary summary = info3com::ReadSummary(MsgInfoBlock(0));
+    FreeMemory = summary.FreeMemory;
+    MsgCount = summary.MsgCount;
+    NewMsgCount = summary.NewMsgCount;
+    HasNew = summary.HasNew;
 }
 
 int32_t TModem3comClass::GetMsgCount() { return MsgCount; }
 int32_t TModem3comClass::GetNewMsgCount() { return NewMsgCount; }
 int32_t TModem3comClass::GetFreeMemory() { return FreeMemory; }
 bool TModem3comClass::HasNewMsgs() { return HasNew; }
-int32_t TModem3comClass::GetMsgDuration(int32_t N) { return InfoField(N, 3); }
+int32_t TModem3comClass::GetMsgDuration(int32_t N) { return info3com::MsgDuration(MsgInfoBlock(N)); }
 bool TModem3comClass::CanEraseSingle() { return false; }
 
-void TModem3comClass::GetMsgCallerId(int32_t N, std::string& Text) {
-    std::string block;
-    GetMsgInfoBlock(N, block);
-    Text.clear();
-    GetField(block, 9, Text);
-}
+void TModem3comClass::GetMsgCallerId(int32_t N, std::string& Text) { Text = info3com::MsgCallerId(MsgInfoBlock(N)); }
 
-int32_t TModem3comClass::GetMsgType(int32_t N) {
-    switch (InfoField(N, 2)) {
-        case 1: return MsgTypeFax;
-        case 2: return MsgTypeVoice;
-        default: return 0;
-    }
-}
+int32_t TModem3comClass::GetMsgType(int32_t N) { return info3com::MsgType(MsgInfoBlock(N)); }
 
-void TModem3comClass::GetMsgSize(int32_t N, std::string& Text) {
-    Text.clear();
-    switch (InfoField(N, 2)) {
-        case 1: Text = IntToStr(InfoField(N, 3)) + " p"; break;
-        case 2: Text = IntToStr(InfoField(N, 3)) + " s"; break;
-        default: break;
-    }
-}
+void TModem3comClass::GetMsgSize(int32_t N, std::string& Text) { Text = info3com::MsgSize(MsgInfoBlock(N)); }
 
-int32_t TModem3comClass::GetModemDayNumber() {
-    const TDateTime today = Date();
-    const TDateTime july = EncodeDate(YearOf(today), 7, 1);
-    if (today < july) return DayOfYear(today);
-    return static_cast<int32_t>(today - july) + 1;
-}
+int32_t TModem3comClass::GetModemDayNumber() { return info3com::DayNumber(Date()); }
 
 void TModem3comClass::InitModemClock() {
     int h, m, s, ms;
@@ -128,53 +96,17 @@ void TModem3comClass::InitModemClock() {
                          "Init ModemClock");
 }
 
-TDateTime TModem3comClass::MsgDate(int32_t DayNumber) {
-    // The modem's day numbers are 16-bit; anything else cannot come from it.
-    if (DayNumber < 0 || DayNumber > 0xFFFF) throw ERangeError();
-    if (DayNumber > 253) return 0;
-    const int32_t today = GetModemDayNumber();
-    const TDateTime now = Date();
-    const int year = YearOf(now);
-    const bool firstHalf = now < EncodeDate(year, 7, 1);
-    TDateTime base;
-    if (DayNumber < today + 3) base = firstHalf ? EncodeDate(year - 1, 12, 31) : EncodeDate(year, 6, 30);
-    else base = firstHalf ? EncodeDate(year - 1, 6, 30) : EncodeDate(year - 1, 12, 31);
-    return base + DayNumber;
-}
-
-TDateTime TModem3comClass::GetMsgDateTime(int32_t N) {
-    std::string block;
-    GetMsgInfoBlock(N, block);
-    const TDateTime date = MsgDate(GetFieldInt(block, 6));
-    if (date == 0) return 0;
-    return date + GetFieldInt(block, 7) / 24.0 + GetFieldInt(block, 8) / 1440.0;
-}
+TDateTime TModem3comClass::GetMsgDateTime(int32_t N) { return info3com::MsgDateTime(MsgInfoBlock(N), Date()); }
 
 void TModem3comClass::GetMsgInfoLine(int32_t N, std::string& Text) {
-    std::string block;
-    GetMsgInfoBlock(N, block);
-    const TDateTime date = MsgDate(GetFieldInt(block, 6));
-    int y = 0, m = 0, d = 0;
-    if (date != 0) DecodeDate(date, y, m, d);
-    Text.clear();
-    for (int f = 1; f <= 5; ++f) Text += Field(block, f) + ",";
-    Text += IntToStr(d) + "," + IntToStr(m) + "," + IntToStr(y);
-    for (int f = 7; f <= 13; ++f) Text += "," + Field(block, f);
+    Text = info3com::MsgInfoLine(MsgInfoBlock(N), Date());
 }
 
-int32_t TModem3comClass::GetMsgState(int32_t N) {
-    return (InfoField(N, 4) & 3) != 0 ? MsgStateNew : MsgStateOld;
-}
+int32_t TModem3comClass::GetMsgState(int32_t N) { return info3com::MsgState(MsgInfoBlock(N)); }
 
-int32_t TModem3comClass::GetMsgStatus(int32_t N) {
-    switch (InfoField(N, 2)) {
-        case 1: return InfoField(N, 5) != 0 ? MsgStatusError : MsgStatusOk;
-        case 2: return MsgStatusOk;
-        default: return MsgStatusNotReported;
-    }
-}
+int32_t TModem3comClass::GetMsgStatus(int32_t N) { return info3com::MsgStatus(MsgInfoBlock(N)); }
 
-bool TModem3comClass::IsMsgNew(int32_t N) { return InfoField(N, 4) > 252; }
+bool TModem3comClass::IsMsgNew(int32_t N) { return info3com::IsMsgNew(MsgInfoBlock(N)); }
 
 void TModem3comClass::SetSelfMode(bool On) {
     if (On) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "modem/Info3com.h"
 #include "modem/Modem.h"
 
 class TModem3comClass : public TModemClass {
@@ -59,10 +60,11 @@ public:
     // The reply of "+MSR" for message N (0: the memory summary), read once
     // and kept until another message is asked for.
     void GetMsgInfoBlock(int32_t N, std::string& Text);
-    // The info block with the day number replaced by day, month and year:
-    // 15 fields, the first memory page in field 12, the header offset in 13 and 14.
+    // The info block with the day number replaced by day, month and year
+    // (info3com::MsgInfoLine): the first memory page in field 12, the header
+    // offset in 13 and 14.
     void GetMsgInfoLine(int32_t N, std::string& Text);
-    // Today's number in the modem's half-year count.
+    // Today's number in the modem's half-year count (info3com::DayNumber).
     int32_t GetModemDayNumber();
     void InitModemClock();
     // Copies message N, its header and its data, out of the memory pages into
@@ -100,9 +102,8 @@ public:
     static int ChecksumValue(const char Chars[2]);
 
 private:
-    int32_t InfoField(int32_t N, int Field);
-    // The date of a message day number: 0 when the modem knows none.
-    TDateTime MsgDate(int32_t DayNumber);
+    // The info block of message N, through the cache.
+    std::string MsgInfoBlock(int32_t N);
     // One page command: checksum, page and the end of the reply.
     TPageReply ReadPage(const std::string& Command, const std::string& Description, bool SplitChecksum,
                         TPage& Buffer);

@@ -4,15 +4,14 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include "support/Palette.h"
+
 namespace murmel {
 namespace {
 
-const QColor kOutline(40, 40, 48);
+using namespace palette;
 const QColor kBody(70, 110, 170);
 const QColor kIdleBody(120, 130, 150);
-const QColor kNew(255, 190, 0);
-const QColor kGo(20, 150, 40);
-const QColor kPaper(250, 250, 245);
 const QColor kStop(200, 40, 30);
 const QColor kHold(230, 140, 20);
 
@@ -176,7 +175,7 @@ QPixmap MenuBitmap(int Id) {
     if (Id == 145) {
         // Pellow: the modem with its message light.
         p.setPen(QPen(kOutline, 0.8));
-        p.setBrush(QColor(214, 205, 180));
+        p.setBrush(kModemBody);
         p.drawRoundedRect(QRectF(1, 5, 14, 7), 1.5, 1.5);
         p.setBrush(kGo);
         p.drawEllipse(QRectF(3, 7.5, 2, 2));

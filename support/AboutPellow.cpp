@@ -16,7 +16,6 @@
 #include "platform/QtUi.h"
 #include "platform/Shell.h"
 
-TFormAboutPellow* FormAboutPellow = nullptr;
 
 const char* const TFormAboutPellow::WebAddress = "https://pellow.example.org/";
 const char* const TFormAboutPellow::MailLink = "mailto:bugs@pellow.example.org";

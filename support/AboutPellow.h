@@ -40,9 +40,6 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 };
 
-// Created at program start and kept for the whole run.
-extern TFormAboutPellow* FormAboutPellow;
-
 // The program's small picture: the application's icon when the program has
 // set one, else a modem with a message drawn here.
 QPixmap ProgramPicture(int Size);

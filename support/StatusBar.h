@@ -1,7 +1,8 @@
 #pragma once
-// The platform's status bar: a row of panels, each as wide as its Width (the
-// last one reaches the right edge), framed after its Bevel. An owner-drawn
-// panel is painted by DrawPanel; the rectangle it gets includes the frame.
+// The status bar widget that TQelStatusBar builds on, drawn by ourselves: a
+// row of panels, each as wide as its Width (the last one reaches the right
+// edge), framed after its Bevel. An owner-drawn panel is painted by
+// DrawPanel; the rectangle it gets includes the frame.
 #include <QColor>
 #include <QWidget>
 #include <memory>

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     auto form = std::make_unique<leafor::TFormMain>(arguments);
     leafor::TFormMain* window = form.get();
     window->FormCreate();
-    FormAboutPellow = new TFormAboutPellow(window);
+    leafor::FormAboutPellow = new TFormAboutPellow(window);
 
     // A log-off closes the window the normal way, so its close handler runs.
     termsignals::OnTerminate([window] { window->close(); });
@@ -37,6 +37,6 @@ int main(int argc, char** argv) {
     const int code = application.exec();
     termsignals::RestoreDefaults();
     form.reset();
-    FormAboutPellow = nullptr;
+    leafor::FormAboutPellow = nullptr;
     return code;
 }

@@ -33,6 +33,7 @@ bool FaxIsTemporary = false;
 bool LanguageAuto = true;
 int32_t LanguageID = 2;
 LanguageClass* Lang = nullptr;
+TFormAboutPellow* FormAboutPellow = nullptr;
 
 namespace {
 

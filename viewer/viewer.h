@@ -21,6 +21,7 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class LanguageClass;
+class TFormAboutPellow;
 class TImgAdmin;
 class TImgEdit;
 class TWndProp;
@@ -39,6 +40,8 @@ extern bool LanguageAuto;
 extern int32_t LanguageID;
 // The viewer's one language object, made by FormCreate.
 extern LanguageClass* Lang;
+// The About box, made at start and kept for the whole run.
+extern TFormAboutPellow* FormAboutPellow;
 
 // The section of the window's placement values under the key "...\\Viewer".
 inline constexpr const char* ViewerPlacementSection = "Pellow - Fax Viewer";

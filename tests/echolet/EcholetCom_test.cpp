@@ -14,6 +14,7 @@
 
 #include "platform/App.h"
 #include "platform/Registry.h"
+#include "testkit/FakePort.h"
 #include "testkit/ModemSim.h"
 #include "testkit/TestKit.h"
 
@@ -23,7 +24,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // A scripted port that keeps every time-out set it was given.
-class RecordingPort : public serial::FakePort {
+class RecordingPort : public testkit::FakePort {
 public:
     bool SetTimeouts(const serial::Timeouts& t) override {
         sets.push_back(t);

@@ -18,6 +18,7 @@
 #include "echolet/Echolet.h"
 #include "platform/App.h"
 #include "support/QelTestApp.h"
+#include "testkit/FakePort.h"
 #include "testkit/TestKit.h"
 
 extern "C" {
@@ -276,7 +277,7 @@ TEST_F(DlgTest, AWavOfAnotherFormatGetsItsMessageThroughTheButton) {
 
 TEST_F(DlgTest, ClosingTheDialogClosesThePort) {
     // A modem that keeps its echo: the wake-up fails with the port open.
-    auto port = std::make_shared<serial::FakePort>();
+    auto port = std::make_shared<testkit::FakePort>();
     port->SetResponder([](const std::string& line) { return line + "\r\n\r\nOK\r\n"; });
     serial::ScopedPortFactory factory([&](const std::string&) { return port; });
     CEcholetDlg d;

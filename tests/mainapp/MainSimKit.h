@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/G3Encode.h"
 #include "mainapp/MainDialogs.h"
 #include "platform/Shell.h"
 #include "platform/StrUtils.h"
-#include "testkit/G3Encode.h"
 #include "testkit/ModemSim.h"
 #include "tests/mainapp/MainTestKit.h"
 
@@ -52,8 +52,8 @@ public:
 };
 
 // The rows of a TIFF file's pages as libtiff decodes them, 1 = black.
-inline std::vector<testkit::G3Page> DecodeTiff(const std::string& Path) {
-    std::vector<testkit::G3Page> pages;
+inline std::vector<fixtures::G3Page> DecodeTiff(const std::string& Path) {
+    std::vector<fixtures::G3Page> pages;
     TIFF* tif = TIFFOpen(Path.c_str(), "r");
     if (!tif) return pages;
     do {
@@ -63,10 +63,10 @@ inline std::vector<testkit::G3Page> DecodeTiff(const std::string& Path) {
         TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
         TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
         std::vector<uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tif)));
-        testkit::G3Page page;
+        fixtures::G3Page page;
         for (uint32_t y = 0; y < height; ++y) {
             if (TIFFReadScanline(tif, line.data(), y, 0) < 0) break;
-            testkit::G3Row row(width);
+            fixtures::G3Row row(width);
             for (uint32_t x = 0; x < width; ++x) {
                 const int bit = (line[x / 8] >> (7 - x % 8)) & 1;
                 row[x] = static_cast<uint8_t>(photometric == PHOTOMETRIC_MINISWHITE ? bit : 1 - bit);

@@ -52,7 +52,7 @@ class MainSimSlowLine : public MainSimTest, public ::testing::WithParamInterface
 protected:
     void SetUp() override {
         MainSimTest::SetUp();
-        testkit::WriteFile(home.Path() + "/small.g3", testkit::G3Encode(testkit::G3TestPage(300, 7)));
+        testkit::WriteFile(home.Path() + "/small.g3", fixtures::G3Encode(fixtures::G3TestPage(300, 7)));
     }
     std::string Memory() const {
         if (GetParam().family == "elsa")

@@ -9,14 +9,14 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "fixtures/FaxLetter.h"
+#include "fixtures/G3Encode.h"
 #include "mainapp/MainDialogs.h"
 #include "mainapp/MainRules.h"
 #include "platform/Files.h"
 #include "platform/Shell.h"
 #include "platform/StrUtils.h"
 #include "support/QelStatusBar.h"
-#include "testkit/FaxLetter.h"
-#include "testkit/G3Encode.h"
 #include "testkit/LibTiffCheck.h"
 #include "testkit/ModemSim.h"
 #include "tests/mainapp/MainSimKit.h"
@@ -71,7 +71,7 @@ void maintest::MainSimTest::ExpectDefaultLetters() {
         const auto pages = DecodeTiff(chosen);
         ASSERT_EQ(pages.size(), static_cast<std::size_t>(fax.pages));
         for (int p = 0; p < fax.pages; ++p)
-            EXPECT_TRUE(pages[static_cast<std::size_t>(p)] == testkit::FaxLetterPage(fax.letter, p, fax.pages, fax.fine))
+            EXPECT_TRUE(pages[static_cast<std::size_t>(p)] == fixtures::FaxLetterPage(fax.letter, p, fax.pages, fax.fine))
                 << "page " << p;
     }
 }
@@ -163,7 +163,7 @@ TEST_F(MainSimTest, SaveAsWritesTheSimulatorsPagesAndVoiceMailIsNotSaved) {
     const auto pages = DecodeTiff(chosen);
     ASSERT_EQ(pages.size(), 2u);
     // The simulator draws page p of its message i from the seed 10 i + p + 1.
-    for (int p = 0; p < 2; ++p) EXPECT_TRUE(pages[p] == testkit::G3TestPage(1143, 20 + p + 1)) << p;
+    for (int p = 0; p < 2; ++p) EXPECT_TRUE(pages[p] == fixtures::G3TestPage(1143, 20 + p + 1)) << p;
     std::string folder;
     RegReadString("SaveFaxPath", PellowKey, "", folder);
     EXPECT_EQ(folder, home.Path());
@@ -242,9 +242,9 @@ TEST_F(MainSimTest, SaveAllNewFaxesByName) {
 // second one's header, so reading it marks the second read in the modem.
 // Both are saved all the same, each with its own pages and resolution.
 TEST_F(MainSimTest, SaveAllNewFaxesSavesTwoNewFaxesThatShareAPage) {
-    const testkit::G3Page normal = testkit::G3TestPage(1143, 21), fine = testkit::G3TestPage(2287, 22);
-    testkit::WriteFile(home.Path() + "/normal.g3", testkit::G3Encode(normal));
-    testkit::WriteFile(home.Path() + "/fine.g3", testkit::G3Encode(fine));
+    const fixtures::G3Page normal = fixtures::G3TestPage(1143, 21), fine = fixtures::G3TestPage(2287, 22);
+    testkit::WriteFile(home.Path() + "/normal.g3", fixtures::G3Encode(normal));
+    testkit::WriteFile(home.Path() + "/fine.g3", fixtures::G3Encode(fine));
     Modem({"--model", "sportster"}, "[message]\ntype = fax\nstate = new\ntime = 66,9,5\ng3 = " + home.Path() +
                                         "/normal.g3\ng3 = " + home.Path() + "/normal.g3\n"
                                         "[message]\ntype = fax\nstate = new\ntime = 66,9,7\ng3 = " + home.Path() +
@@ -258,9 +258,9 @@ TEST_F(MainSimTest, SaveAllNewFaxesSavesTwoNewFaxesThatShareAPage) {
     f.SaveAllNewFax();
     const tiffcheck::Decoded a = tiffcheck::Read(mainrules::AutoSaveFaxName(dir, first, 0));
     const tiffcheck::Decoded b = tiffcheck::Read(mainrules::AutoSaveFaxName(dir, second, 0));
-    EXPECT_TRUE(a.pages == (std::vector<testkit::G3Page>{normal, normal})) << a.pages.size() << " pages";
+    EXPECT_TRUE(a.pages == (std::vector<fixtures::G3Page>{normal, normal})) << a.pages.size() << " pages";
     EXPECT_EQ(a.yResolutions, (std::vector<float>{98, 98}));
-    EXPECT_TRUE(b.pages == std::vector<testkit::G3Page>{fine}) << b.pages.size() << " pages";
+    EXPECT_TRUE(b.pages == std::vector<fixtures::G3Page>{fine}) << b.pages.size() << " pages";
     EXPECT_EQ(b.yResolutions, std::vector<float>{196});
     EXPECT_TRUE(a.errors.empty() && b.errors.empty());
     EXPECT_EQ(Received("ATE0V1+mtp=").size(), 3u) << "one page for the second fax too";

@@ -9,6 +9,7 @@
 #include "platform/App.h"
 #include "platform/Exceptions.h"
 #include "platform/PtyPair.h"
+#include "testkit/FakePort.h"
 #include "testkit/TestKit.h"
 
 using modemtest::EnsureApp;
@@ -30,7 +31,7 @@ void RunEvents(int ms) {
 // A driver whose port is a FakePort.
 class FakeDriver : public ::testing::Test {
 protected:
-    std::shared_ptr<serial::FakePort> fake = std::make_shared<serial::FakePort>();
+    std::shared_ptr<testkit::FakePort> fake = std::make_shared<testkit::FakePort>();
     int opens = 0;
     serial::ScopedPortFactory factory{[this](const std::string&) -> serial::PortPtr {
         ++opens;
@@ -208,7 +209,7 @@ class DcbTest : public ::testing::TestWithParam<DcbCase> {};
 
 TEST_P(DcbTest, SettingsReachThePort) {
     const DcbCase& c = GetParam();
-    auto fake = std::make_shared<serial::FakePort>();
+    auto fake = std::make_shared<testkit::FakePort>();
     serial::ScopedPortFactory factory([&](const std::string&) { return fake; });
     TCommPortDriver d;
     d.SetBaudRate(br57600);
@@ -264,7 +265,7 @@ TEST_F(FakeDriver, ConnectSetsTimeoutsQueuesAndPurges) {
 
 TEST(CPDrvConnect, FailuresLeaveThePortClosed) {
     for (int which = 0; which < 4; ++which) {
-        auto fake = std::make_shared<serial::FakePort>();
+        auto fake = std::make_shared<testkit::FakePort>();
         fake->failApply = which == 1;
         fake->failPurge = which == 2;
         fake->failSetup = which == 3;

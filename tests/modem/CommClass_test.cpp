@@ -9,6 +9,7 @@
 #include "modem/PumpApp.h"
 #include "platform/App.h"
 #include "platform/Exceptions.h"
+#include "testkit/FakePort.h"
 
 using commtest::Entry;
 using commtest::ModemMessage;
@@ -24,7 +25,7 @@ namespace {
 class FakeChannel : public ::testing::Test {
 protected:
     SerialLog log;
-    std::shared_ptr<serial::FakePort> fake = std::make_shared<serial::FakePort>();
+    std::shared_ptr<testkit::FakePort> fake = std::make_shared<testkit::FakePort>();
     bool portThere = true;
     serial::ScopedPortFactory factory{
         [this](const std::string&) -> serial::PortPtr { return portThere ? fake : nullptr; }};

@@ -15,6 +15,7 @@
 #include "modem/CommClass.h"
 #include "modem/StatusSink.h"
 #include "platform/Serial.h"
+#include "testkit/FakePort.h"
 #include "testkit/TestKit.h"
 
 namespace detecttest {
@@ -158,13 +159,13 @@ protected:
         ConfigureAsMainWindow(comm);
     }
 
-    serial::FakePort& Port(int N) {
+    testkit::FakePort& Port(int N) {
         auto& port = ports[N];
-        if (!port) port = std::make_shared<serial::FakePort>();
+        if (!port) port = std::make_shared<testkit::FakePort>();
         return *port;
     }
-    serial::FakePort& Modem(int N, std::map<std::string, std::string> Replies) {
-        serial::FakePort& port = Port(N);
+    testkit::FakePort& Modem(int N, std::map<std::string, std::string> Replies) {
+        testkit::FakePort& port = Port(N);
         auto echo = std::make_shared<bool>(true);
         port.SetResponder([Replies = std::move(Replies), echo](const std::string& Line) -> std::string {
             if (Line.empty()) return "";
@@ -175,11 +176,11 @@ protected:
         });
         return port;
     }
-    serial::FakePort& Modem3com(int N) {
+    testkit::FakePort& Modem3com(int N) {
         return Modem(N, {{"ATE0", "\r\nOK\r\n"},
                          {"AT#MDL?", "\r\nU.S. Robotics 56K Message\r\n\r\nOK\r\n"}});
     }
-    serial::FakePort& ModemOther(int N) {
+    testkit::FakePort& ModemOther(int N) {
         return Modem(N, {{"ATE0", "\r\nOK\r\n"}, {"AT#MDL?", "\r\nSomething Else\r\n\r\nOK\r\n"}});
     }
     std::string Detect(int Port) {
@@ -191,7 +192,7 @@ protected:
     testkit::TempHome home;
     ScopedSerialLog log{home.Path() + "/serial.log"};
     ScopedRecordingSink status;
-    std::map<int, std::shared_ptr<serial::FakePort>> ports;
+    std::map<int, std::shared_ptr<testkit::FakePort>> ports;
     // Every name the channel asked to open, in order.
     std::vector<std::string> opened;
     serial::ScopedPortFactory factory{[this](const std::string& Name) -> serial::PortPtr {

@@ -37,7 +37,7 @@ struct LinesCase {
 class DetectLineStates : public FakePortsTest, public ::testing::WithParamInterface<LinesCase> {};
 
 TEST_P(DetectLineStates, OnlyDsrWithoutCtsStopsThePort) {
-    serial::FakePort& port = Modem3com(1);
+    testkit::FakePort& port = Modem3com(1);
     port.SetLines(GetParam().lines);
     port.failStatus = GetParam().failStatus;
     EXPECT_EQ(Detect(1), GetParam().result);

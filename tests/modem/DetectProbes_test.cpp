@@ -15,7 +15,7 @@ double MsSince(std::chrono::steady_clock::time_point Start) {
 }
 
 // Port answers the init command with Reply.
-serial::FakePort& InitAnswer(serial::FakePort& Port, std::string Reply) {
+testkit::FakePort& InitAnswer(testkit::FakePort& Port, std::string Reply) {
     Port.SetResponder([Reply = std::move(Reply)](const std::string& Line) { return Line == "ATE0" ? Reply : ""; });
     return Port;
 }
@@ -36,7 +36,7 @@ void PrintTo(const InitCase& c, std::ostream* os) { *os << c.name; }
 class InitProbe : public FakePortsTest, public ::testing::WithParamInterface<InitCase> {};
 
 TEST_P(InitProbe, AnswersOkAfterAnyEcho) {
-    serial::FakePort& port = InitAnswer(Port(1), GetParam().reply);
+    testkit::FakePort& port = InitAnswer(Port(1), GetParam().reply);
     comm.SetPort(pnCOM1);
 
     EXPECT_EQ(comm.SendInitString(), GetParam().ok);
@@ -120,7 +120,7 @@ struct ModelCase {
 class ModelProbes : public FakePortsTest, public ::testing::WithParamInterface<ModelCase> {};
 
 TEST_P(ModelProbes, AcceptExactlyTheirOwnStrings) {
-    serial::FakePort& port = Port(1);
+    testkit::FakePort& port = Port(1);
     const std::string answer = "\r\n" + GetParam().reply + "\r\n\r\nOK\r\n";
     port.SetResponder([answer](const std::string& Line) { return Line == "AT#MDL?" ? answer : std::string(); });
     comm.SetPort(pnCOM1);

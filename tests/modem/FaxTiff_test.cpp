@@ -11,17 +11,17 @@
 #include <sstream>
 
 #include "Sim3comRig.h"
+#include "fixtures/G3Encode.h"
 #include "modem/Modem.h"
 #include "platform/Files.h"
-#include "testkit/G3Encode.h"
 #include "testkit/LibTiffCheck.h"
 #include "testkit/TestKit.h"
 
-using testkit::G3Encode;
-using testkit::G3Page;
-using testkit::G3Row;
-using testkit::G3TestPage;
-using testkit::G3Width;
+using fixtures::G3Encode;
+using fixtures::G3Page;
+using fixtures::G3Row;
+using fixtures::G3TestPage;
+using fixtures::G3Width;
 
 namespace {
 
@@ -60,7 +60,7 @@ std::string Msg3Com(const std::vector<std::string>& pages) {
 // order and ended by DLE ETX CR LF, with the filler of the last block after it.
 std::string MsgElsa(const std::vector<std::string>& pages) {
     std::string msg = "\r\nOK\r\n";
-    for (const auto& p : pages) msg += Connect + Shield(testkit::G3ReverseBitOrder(p)) + DleEtx + CrLf;
+    for (const auto& p : pages) msg += Connect + Shield(fixtures::G3ReverseBitOrder(p)) + DleEtx + CrLf;
     return msg + std::string(100, '\x1A');
 }
 
@@ -234,7 +234,7 @@ TEST(FaxTiffCutter, ElsaReversesAndCutsAtDleEtxCrLf) {
         {"two pages, junk around", "x" + Connect + "A" + DleEtx + CrLf + "OK\r\n" + Connect + "B" + DleEtx + CrLf + "z",
          {Bytes({0x82}), Bytes({0x42})}},
         {"CONNECT inside a page is data", Connect + "A" + Connect + "B" + DleEtx + CrLf,
-         {testkit::G3ReverseBitOrder("A" + Connect + "B")}},
+         {fixtures::G3ReverseBitOrder("A" + Connect + "B")}},
         {"CONNECT found after a false start", "CONNECONNECT\r\nA" + DleEtx + CrLf, {Bytes({0x82})}},
         {"empty page at the end", "OK" + Connect, {""}},
     };
@@ -254,7 +254,7 @@ TEST(FaxTiffCutter, MarksAcrossTheReadBlocks) {
                      TPageCutter::Cut3Com);
         const std::string junk(65536 - shift, 'z'), page(65527 + 65536, 'A');
         ExpectStrips({"ELSA", junk + Connect + page + DleEtx + CrLf + Connect + "B" + DleEtx + CrLf,
-                      {testkit::G3ReverseBitOrder(page), testkit::G3ReverseBitOrder("B")}},
+                      {fixtures::G3ReverseBitOrder(page), fixtures::G3ReverseBitOrder("B")}},
                      TPageCutter::CutElsa);
     }
 }

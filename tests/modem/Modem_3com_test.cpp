@@ -11,13 +11,13 @@
 #include <functional>
 #include <optional>
 
+#include "fixtures/G3Encode.h"
 #include "modem/ModemDialogs.h"
 #include "modem/Sim3comRig.h"
 #include "platform/App.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "support/Unit2.h"
-#include "testkit/G3Encode.h"
 #include "testkit/LibTiffCheck.h"
 #include "testkit/TestKit.h"
 
@@ -94,41 +94,21 @@ TEST(Modem3com, RefreshReadsCountsFreeMemoryAndTheNewFlag) {
         EXPECT_NE(log.find(d), std::string::npos) << d;
 }
 
-// The summary holds the six fields that are read, so the last of them ends
-// in the line end; a modem may also send a seventh after them.
-TEST(Modem3com, TheSummaryReadsAlikeWithItsSixFieldsAloneOrASeventhAfterThem) {
-    for (const char* variant : {"", "pages-field = yes\n"}) {
-        SCOPED_TRACE(variant);
-        FixedClock clock(kTenthOfMarch);
-        std::string scenario = kFive;
-        scenario.insert(scenario.find("[message]"), variant);
-        Rig r(scenario);
-        r.modem.Refresh();
-        std::string summary;
-        r.modem.GetMsgInfoBlock(0, summary);
-        EXPECT_EQ(summary.substr(0, 23), "000,030,002,001,003,000");
-        EXPECT_EQ(summary.size(), *variant ? 29u : 25u);
-        EXPECT_EQ(r.modem.GetMsgCount(), 5);
-        EXPECT_EQ(r.modem.GetNewMsgCount(), 1);
-        EXPECT_EQ(r.modem.GetFreeMemory(), 70);
-        EXPECT_TRUE(r.modem.HasNewMsgs());
-    }
-}
-
-// A new fax alone: the new-fax count is the last field of the line.
-TEST(Modem3com, ANewFaxCountClosingTheSummaryLine) {
-    FixedClock clock(kTenthOfMarch);
-    Rig r("[message]\ntype = fax\nstate = new\npages = 1\n");
-    r.modem.Refresh();
-    EXPECT_EQ(r.modem.GetMsgCount(), 1);
-    EXPECT_EQ(r.modem.GetNewMsgCount(), 1);
-    EXPECT_TRUE(r.modem.HasNewMsgs());
-}
-
+// The one run of the reply rules against the simulator; their cases are the
+// tables of Info3com_test. The summary here ends in a seventh field, as some
+// modems send it.
 TEST(Modem3com, EveryMessageReadsAsTheModemReportsIt) {
     FixedClock clock(kTenthOfMarch);
-    Rig r(kFive);
+    std::string scenario = kFive;
+    scenario.insert(scenario.find("[message]"), "pages-field = yes\n");
+    Rig r(scenario);
     r.modem.Refresh();
+    std::string summary;
+    r.modem.GetMsgInfoBlock(0, summary);
+    EXPECT_EQ(summary.size(), 29u);
+    EXPECT_EQ(r.modem.GetMsgCount(), 5);
+    EXPECT_EQ(r.modem.GetNewMsgCount(), 1);
+    EXPECT_EQ(r.modem.GetFreeMemory(), 70);
     const Expected expected[] = {
         // 71 < 69 + 3: this half-year, 12 March.
         {MsgTypeVoice, "4 s", MsgStateOld, MsgStatusOk, false, "0301 2345678        ",
@@ -193,83 +173,14 @@ TEST(Modem3com, AFailedStatusQueryKeepsTheCachedBlock) {
     EXPECT_EQ(r.Received("ATE0V1+MSR=1"), 1);
 }
 
-TEST(Modem3com, TheInfoLineCarriesTheDateInPlaceOfTheDayNumber) {
-    FixedClock clock(kTenthOfMarch);
-    Rig r(kFive);
-    r.modem.Refresh();
-    std::string line;
-    r.modem.GetMsgInfoLine(1, line);
-    EXPECT_EQ(line.substr(0, 45), "001,002,004,252,000,12,3,2023,010,030,0301 23");
-    EXPECT_EQ(GetFieldInt(line, 12), 4);
-    EXPECT_EQ(GetFieldInt(line, 13), 0);
-    EXPECT_EQ(GetFieldInt(line, 14), 0);
-    // The checksum closes it as it closes the status line, without the line end.
-    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
-    std::string block;
-    r.modem.GetMsgInfoBlock(1, block);
-    EXPECT_EQ(GetFieldInt(line, 15), GetFieldInt(block, 13));
-    r.modem.GetMsgInfoLine(5, line);
-    EXPECT_EQ(line.substr(0, 26), "005,001,001,252,000,0,0,0,");
-}
-
-TEST(Modem3com, FullMemoryAndAStateOf253) {
-    FixedClock clock(kTenthOfMarch);
-    Rig r("[memory]\nused = 120\n[message]\ntype = fax\nstate = 253\ntime = 254,0,0\npages = 1\n");
-    r.modem.Refresh();
-    EXPECT_EQ(r.modem.GetFreeMemory(), 0);
-    EXPECT_EQ(r.modem.GetMsgCount(), 1);
-    EXPECT_EQ(r.modem.GetNewMsgCount(), 1);
-    EXPECT_TRUE(r.modem.HasNewMsgs());
-    EXPECT_TRUE(r.modem.IsMsgNew(1));
-    EXPECT_EQ(r.modem.GetMsgState(1), MsgStateNew);
-    EXPECT_EQ(r.modem.GetMsgDateTime(1), 0);
-}
-
 TEST(Modem3com, FromTheFirstOfJulyTheDaysCountFromJuly) {
     FixedClock clock(EncodeDate(2023, 7, 1) + EncodeTime(12, 0, 0, 0));
     Rig r("[message]\ntime = 1,9,0\nseconds = 1\n[message]\ntime = 150,9,0\nseconds = 1\n");
     EXPECT_EQ(r.modem.GetModemDayNumber(), 1);
     r.modem.Refresh();
     EXPECT_EQ(r.ReceivedStarting("ATE0V1+MCC=1,12,0,").size(), 1u);
+    // The dates of both half-years are rows of the day-number table (Info3com_test).
     EXPECT_NEAR(r.modem.GetMsgDateTime(1), EncodeDate(2023, 7, 1) + 9.0 / 24, 1e-6);
-    // 150 >= 1 + 3: the first half-year, counted from 31 December of last year.
-    EXPECT_NEAR(r.modem.GetMsgDateTime(2), EncodeDate(2023, 5, 30) + 9.0 / 24, 1e-6);
-}
-
-// Three days past today's number the message belongs to the half-year before.
-TEST(Modem3com, TheHalfYearOfAMessageTurnsThreeDaysPastToday) {
-    struct Case {
-        TDateTime today;
-        int day;
-        TDateTime date;
-    };
-    const Case cases[] = {
-        {EncodeDate(2023, 3, 10), 0, EncodeDate(2022, 12, 31)},
-        {EncodeDate(2023, 3, 10), 71, EncodeDate(2023, 3, 12)},
-        {EncodeDate(2023, 3, 10), 72, EncodeDate(2022, 9, 10)},
-        {EncodeDate(2023, 7, 1), 3, EncodeDate(2023, 7, 3)},
-        {EncodeDate(2023, 7, 1), 4, EncodeDate(2023, 1, 4)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(DateToStr(c.today) + " day " + std::to_string(c.day));
-        FixedClock clock(c.today + 0.5);
-        Rig r("[message]\ntime = " + std::to_string(c.day) + ",6,0\nseconds = 1\n");
-        r.modem.Refresh();
-        EXPECT_NEAR(r.modem.GetMsgDateTime(1), c.date + 0.25, 1e-6);
-    }
-}
-
-TEST(Modem3com, TheDayNumberIsTheDayOfTheYearBeforeJuly) {
-    const std::pair<TDateTime, int> cases[] = {
-        {EncodeDate(2023, 3, 10), 69}, {EncodeDate(2023, 1, 1), 1},    {EncodeDate(2024, 6, 30), 182},
-        {EncodeDate(2023, 7, 1), 1},   {EncodeDate(2023, 12, 31), 184}, {EncodeDate(2024, 7, 2), 2},
-    };
-    TCommClass comm;
-    TModem3comClass modem(&comm);
-    for (const auto& [day, number] : cases) {
-        FixedClock clock(day + 0.75);
-        EXPECT_EQ(modem.GetModemDayNumber(), number) << DateToStr(day);
-    }
 }
 
 // --- Memory pages
@@ -318,7 +229,7 @@ TEST_F(Pages, AMessageInsideOnePageIsCopiedFromItsStartToItsEnd) {
     EXPECT_EQ(static_cast<uint8_t>(file[0]), 2);
     EXPECT_EQ(static_cast<uint8_t>(file[31]), 4);
     EXPECT_EQ(static_cast<uint8_t>(file[32]) * 256 + static_cast<uint8_t>(file[33]), 1000);
-    EXPECT_EQ(file.substr(34), testkit::G3Shield(Pattern(864, false)));
+    EXPECT_EQ(file.substr(34), fixtures::G3Shield(Pattern(864, false)));
     EXPECT_EQ(r.modem.FirstPage, 4);
     EXPECT_EQ(r.modem.LastPage, 4);
     EXPECT_EQ(r.modem.CurPage, 5);
@@ -332,8 +243,8 @@ TEST_F(Pages, AMessageOverThreePagesJoinsThem) {
     Rig r(Scenario());
     r.modem.Refresh();
     const std::string file = Download(r, 3);
-    EXPECT_EQ(file.size(), 34 + testkit::G3Shield(big).size());
-    EXPECT_EQ(file.substr(34), testkit::G3Shield(big));
+    EXPECT_EQ(file.size(), 34 + fixtures::G3Shield(big).size());
+    EXPECT_EQ(file.substr(34), fixtures::G3Shield(big));
     EXPECT_EQ(static_cast<uint8_t>(file[31]), 6);
     EXPECT_EQ(r.modem.FirstPage, 4);
     EXPECT_EQ(r.modem.LastPage, 6);
@@ -415,7 +326,7 @@ TEST_F(Pages, PagesThatComeWrongAreAskedForAgain) {
         Rig r(Scenario(), c.options);
         r.comm.LineTimes.BlockTimeoutMs = 400;
         r.modem.Refresh();
-        EXPECT_EQ(Download(r, 3).substr(34), testkit::G3Shield(big));
+        EXPECT_EQ(Download(r, 3).substr(34), fixtures::G3Shield(big));
         std::vector<std::string> sent;
         for (const auto& p : c.pages) sent.push_back("ATE0V1+mtp=" + p);
         EXPECT_EQ(r.ReceivedStarting("ATE0V1+mtp="), sent);
@@ -702,9 +613,9 @@ TEST(Modem3com, SaveFaxMsgWritesATiffFileAndRemovesTheDownload) {
 // DLEs, took for the other resolution (1268 and 1044 lines).
 TEST(Modem3com, SaveFaxMsgTellsTheResolutionOfPagesRichInDle) {
     testkit::TempHome pages;
-    const testkit::G3Page normal = testkit::G3BandPage(1143, 32), fine = testkit::G3BandPage(2287, 18);
-    testkit::WriteFile(pages.Path() + "/normal.g3", testkit::G3Encode(normal));
-    testkit::WriteFile(pages.Path() + "/fine.g3", testkit::G3Encode(fine));
+    const fixtures::G3Page normal = fixtures::G3BandPage(1143, 32), fine = fixtures::G3BandPage(2287, 18);
+    testkit::WriteFile(pages.Path() + "/normal.g3", fixtures::G3Encode(normal));
+    testkit::WriteFile(pages.Path() + "/fine.g3", fixtures::G3Encode(fine));
     Rig r("[message]\ntype = fax\ng3 = " + pages.Path() + "/normal.g3\n"
           "[message]\ntype = fax\ng3 = " + pages.Path() + "/fine.g3\n");
     r.modem.Refresh();
@@ -714,7 +625,7 @@ TEST(Modem3com, SaveFaxMsgTellsTheResolutionOfPagesRichInDle) {
         r.modem.SaveFaxMsg(n, tiff, "");
         const tiffcheck::Decoded d = tiffcheck::Read(tiff);
         EXPECT_EQ(d.yResolutions, std::vector<float>{n == 1 ? 98.0f : 196.0f});
-        EXPECT_TRUE(d.pages == std::vector<testkit::G3Page>{n == 1 ? normal : fine}) << d.pages.size() << " pages";
+        EXPECT_TRUE(d.pages == std::vector<fixtures::G3Page>{n == 1 ? normal : fine}) << d.pages.size() << " pages";
         EXPECT_TRUE(d.errors.empty());
     }
 }

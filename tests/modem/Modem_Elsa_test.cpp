@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "testkit/LibTiffCheck.h"
+#include "fixtures/G3Encode.h"
 #include "modem/CommClass.h"
 #include "modem/FaxTiff.h"
 #include "modem/ModemDialogs.h"
@@ -18,13 +19,13 @@
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Serial.h"
-#include "testkit/G3Encode.h"
+#include "testkit/FakePort.h"
 #include "testkit/ModemSim.h"
 #include "testkit/TestKit.h"
 
 namespace {
 
-using testkit::G3TestPage;
+using fixtures::G3TestPage;
 using Texts = std::vector<std::string>;
 
 void EnsureApp() {
@@ -205,7 +206,7 @@ TEST_F(ElsaDirectory, SettingsAndInfoAreTheElsaDialogs) {
 TEST(ElsaFreeMemory, TheNumberAfterTheFirstColon) {
     EnsureApp();
     testkit::TempHome home;
-    auto port = std::make_shared<serial::FakePort>();
+    auto port = std::make_shared<testkit::FakePort>();
     const serial::ScopedPortFactory factory([&](const std::string&) -> serial::PortPtr { return port; });
     TCommClass comm;
     TModemElsaClass modem{&comm};
@@ -554,7 +555,7 @@ TEST_F(ElsaModem, ProgressRisesToAHundred) {
 // The size of the simulator's fax file of one test page: "CONNECT" CR LF,
 // the page with every DLE doubled, DLE ETX CR LF.
 std::size_t ElsaFaxSize(int lines, unsigned seed) {
-    const std::string page = testkit::G3ReverseBitOrder(testkit::G3Encode(G3TestPage(lines, seed)));
+    const std::string page = fixtures::G3ReverseBitOrder(fixtures::G3Encode(G3TestPage(lines, seed)));
     return 9 + page.size() + static_cast<std::size_t>(std::count(page.begin(), page.end(), '\x10')) + 4;
 }
 

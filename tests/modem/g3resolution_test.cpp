@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <sstream>
 
-#include "testkit/FaxLetter.h"
-#include "testkit/G3Encode.h"
+#include "fixtures/FaxLetter.h"
+#include "fixtures/G3Encode.h"
 #include "testkit/TestKit.h"
 
-using testkit::G3Encode;
-using testkit::G3Page;
-using testkit::G3Row;
-using testkit::G3TestPage;
-using testkit::G3Width;
+using fixtures::G3Encode;
+using fixtures::G3Page;
+using fixtures::G3Row;
+using fixtures::G3TestPage;
+using fixtures::G3Width;
 
 namespace {
 
@@ -54,7 +54,7 @@ G3Row TwoRuns(int white) {
 // then each page's code as the modem keeps it, shielded and ended by DLE ETX.
 std::string Message(const std::vector<std::string>& Pages, const std::string& Header = std::string(34, '\0')) {
     std::string msg = Header;
-    for (const auto& p : Pages) msg += testkit::G3Shield(p);
+    for (const auto& p : Pages) msg += fixtures::G3Shield(p);
     return msg;
 }
 
@@ -212,8 +212,8 @@ TEST(G3CodeReader, ByteStepsAreTheStepsOfItsBits) {
     const std::pair<const char*, std::string> cases[] = {
         {"every run length", G3Encode(runs)},
         {"every run length, EOLs aligned", G3Encode(runs, {.AlignEol = true})},
-        {"bands rich in DLE", G3Encode(testkit::G3BandPage(400, 3))},
-        {"letter", testkit::CodedFaxLetterPage(1, 0, 1, true)},
+        {"bands rich in DLE", G3Encode(fixtures::G3BandPage(400, 3))},
+        {"letter", fixtures::CodedFaxLetterPage(1, 0, 1, true)},
         {"libtiff's code", LibTiffStrip(G3TestPage(200, 9), home.Path() + "/ref.tif")},
         {"cut in a code word", G3Encode(G3TestPage(100, 2)).substr(0, 1001)},
         {"damaged", damaged},
@@ -231,8 +231,8 @@ TEST(G3CodeReader, ByteStepsAreTheStepsOfItsBits) {
 TEST(G3Encoder, ModemBitOrderAndRowWidth) {
     const G3Page page = G3TestPage(20, 8);
     const std::string msbFirst = G3Encode(page);
-    EXPECT_EQ(G3Encode(page, {.LsbFirst = true}), testkit::G3ReverseBitOrder(msbFirst));
-    EXPECT_EQ(testkit::G3ReverseBitOrder("\x01\x0F\x10"), "\x80\xF0\x08");
+    EXPECT_EQ(G3Encode(page, {.LsbFirst = true}), fixtures::G3ReverseBitOrder(msbFirst));
+    EXPECT_EQ(fixtures::G3ReverseBitOrder("\x01\x0F\x10"), "\x80\xF0\x08");
     // An empty page is the end-of-page sequence alone: six EOLs in nine bytes.
     EXPECT_EQ(G3Encode({}), std::string("\x00\x10\x01\x00\x10\x01\x00\x10\x01", 9));
     EXPECT_THROW(G3Encode({G3Row(G3Width - 1, 0)}), std::invalid_argument);
@@ -323,7 +323,7 @@ TEST(G3TifResolution, TheMessageHeaderOfThe3ComModemsIsReadAsCode) {
 TEST(G3TifResolution, PagesRichInDleCountTheLinesTheModemCoded) {
     for (const int lines : {1143, 2287}) {
         for (unsigned seed = 1; seed <= 20; ++seed) {
-            const std::string code = G3Encode(testkit::G3BandPage(lines, seed + 100 * static_cast<unsigned>(lines)));
+            const std::string code = G3Encode(fixtures::G3BandPage(lines, seed + 100 * static_cast<unsigned>(lines)));
             const auto dles = std::count(code.begin(), code.end(), '\x10');
             ASSERT_GT(dles * 100, static_cast<long>(code.size())) << "the fixture: at least 1 % DLE bytes";
             int32_t maxLines = 0;
@@ -333,10 +333,10 @@ TEST(G3TifResolution, PagesRichInDleCountTheLinesTheModemCoded) {
     }
     // A message of several such pages: the longest decides, each counted alone.
     int32_t maxLines = 0;
-    const std::string n1 = G3Encode(testkit::G3BandPage(1143, 7)), n2 = G3Encode(testkit::G3BandPage(1100, 8));
+    const std::string n1 = G3Encode(fixtures::G3BandPage(1143, 7)), n2 = G3Encode(fixtures::G3BandPage(1100, 8));
     EXPECT_EQ(Probe(Message({n1, n2, n1}), &maxLines), "T4N");
     EXPECT_EQ(maxLines, 1145);
-    EXPECT_EQ(Probe(Message({n2, G3Encode(testkit::G3BandPage(2287, 9)), n1}), &maxLines), "T4F");
+    EXPECT_EQ(Probe(Message({n2, G3Encode(fixtures::G3BandPage(2287, 9)), n1}), &maxLines), "T4F");
     EXPECT_EQ(maxLines, 2289);
 }
 

@@ -1,6 +1,6 @@
 // The faxes of the simulator's default memories: pages that look like faxes,
 // drawn with a font of our own, the same on every machine.
-#include "testkit/FaxLetter.h"
+#include "fixtures/FaxLetter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 
 namespace {
 
-using testkit::FaxGlyphDot;
-using testkit::FaxLetterPage;
-using testkit::G3Page;
+using fixtures::FaxGlyphDot;
+using fixtures::FaxLetterPage;
+using fixtures::G3Page;
 
 std::string GlyphText(char c) {
     std::string out;
-    for (int y = 0; y < testkit::FaxGlyphHeight; ++y) {
-        for (int x = 0; x < testkit::FaxGlyphWidth; ++x) out += FaxGlyphDot(c, x, y) ? '#' : '.';
+    for (int y = 0; y < fixtures::FaxGlyphHeight; ++y) {
+        for (int x = 0; x < fixtures::FaxGlyphWidth; ++x) out += FaxGlyphDot(c, x, y) ? '#' : '.';
         out += '\n';
     }
     return out;
@@ -35,7 +35,7 @@ TEST(FaxLetter, TheFontDrawsLettersDigitsAndDescenders) {
     // A descender reaches below the base line; a capital does not.
     EXPECT_TRUE(FaxGlyphDot('g', 1, 8));
     std::string blank;
-    for (int y = 0; y < testkit::FaxGlyphHeight; ++y) blank += ".....\n";
+    for (int y = 0; y < fixtures::FaxGlyphHeight; ++y) blank += ".....\n";
     EXPECT_EQ(GlyphText(' '), blank);
     // Every printable character has a glyph of its own; others are drawn as "?".
     for (char c = '!'; c <= '~'; ++c) {
@@ -54,7 +54,7 @@ TEST(FaxLetter, PagesHaveTheFaxSizesAndTheSamePictureInBothResolutions) {
     const G3Page normal = FaxLetterPage(0, 0, 1, false);
     ASSERT_EQ(fine.size(), 2287u);
     ASSERT_EQ(normal.size(), 1143u);
-    for (const auto& row : fine) ASSERT_EQ(row.size(), static_cast<std::size_t>(testkit::G3Width));
+    for (const auto& row : fine) ASSERT_EQ(row.size(), static_cast<std::size_t>(fixtures::G3Width));
     // A normal line is every second fine line: the page stands as tall on paper.
     for (std::size_t y = 0; y < normal.size(); ++y) ASSERT_EQ(normal[y], fine[2 * y]) << y;
     // The same page every time, and the letters differ from each other.
@@ -65,12 +65,12 @@ TEST(FaxLetter, PagesHaveTheFaxSizesAndTheSamePictureInBothResolutions) {
 
 TEST(FaxLetter, APageHoldsTextAndADrawingOnWhitePaper) {
     const G3Page page = FaxLetterPage(0, 0, 1, true);
-    const int all = Ink(page, 0, 0, testkit::G3Width, 2287);
+    const int all = Ink(page, 0, 0, fixtures::G3Width, 2287);
     // Mostly white, as a letter is.
-    EXPECT_LT(all, testkit::G3Width * 2287 / 10);
+    EXPECT_LT(all, fixtures::G3Width * 2287 / 10);
     // Margins stay white; the heading, the text and the drawing have ink.
     EXPECT_EQ(Ink(page, 0, 0, 100, 2287), 0);
-    EXPECT_EQ(Ink(page, 0, 0, testkit::G3Width, 80), 0);
+    EXPECT_EQ(Ink(page, 0, 0, fixtures::G3Width, 80), 0);
     EXPECT_GT(Ink(page, 150, 100, 800, 260), 1000);    // "FAX" and the sender
     EXPECT_GT(Ink(page, 150, 330, 1578, 1200), 20000);  // the text
     EXPECT_GT(Ink(page, 150, 1300, 1578, 1900), 20000); // the drawing

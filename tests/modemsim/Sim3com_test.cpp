@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/FaxLetter.h"
 #include "modemsim/EngineRig.h"
 #include "platform/Clock.h"
-#include "testkit/FaxLetter.h"
 #include "testkit/TestKit.h"
 #include "tools/modemsim/Sim3comContent.h"
 #include "tools/modemsim/Sim3comScenario.h"
@@ -387,9 +387,9 @@ TEST(Sim3comScenario, TheDefaultMemoryHoldsVoiceAndFaxOldAndNew) {
     for (const auto& m : spec.messages)
         if (m.kind == Kind::Fax) faxes.push_back(m.pages);
     ASSERT_EQ(faxes.size(), 2u);
-    EXPECT_EQ(faxes[0], (std::vector<std::string>{testkit::CodedFaxLetterPage(0, 0, 1, false)}));
-    EXPECT_EQ(faxes[1], (std::vector<std::string>{testkit::CodedFaxLetterPage(1, 0, 2, true),
-                                                  testkit::CodedFaxLetterPage(1, 1, 2, true)}));
+    EXPECT_EQ(faxes[0], (std::vector<std::string>{fixtures::CodedFaxLetterPage(0, 0, 1, false)}));
+    EXPECT_EQ(faxes[1], (std::vector<std::string>{fixtures::CodedFaxLetterPage(1, 0, 2, true),
+                                                  fixtures::CodedFaxLetterPage(1, 1, 2, true)}));
     Memory m(spec);
     EXPECT_EQ(m.MessageCount(), voice + fax);
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/FaxLetter.h"
+#include "fixtures/G3Encode.h"
 #include "modemsim/EngineRig.h"
-#include "testkit/FaxLetter.h"
-#include "testkit/G3Encode.h"
 #include "testkit/TestKit.h"
 
 namespace simelsa {
@@ -109,7 +109,7 @@ std::vector<std::string> InfoLines(const std::string& Reply) {
 std::string FaxOfTestPages(std::vector<int> Lines, unsigned Seed) {
     std::vector<std::string> pages;
     for (std::size_t p = 0; p < Lines.size(); ++p)
-        pages.push_back(testkit::G3Encode(testkit::G3TestPage(Lines[p], Seed + static_cast<unsigned>(p))));
+        pages.push_back(fixtures::G3Encode(fixtures::G3TestPage(Lines[p], Seed + static_cast<unsigned>(p))));
     return FaxFile(pages);
 }
 
@@ -193,7 +193,7 @@ TEST(SimElsa, DefaultStoreHoldsNewAndOldVoiceAndFax) {
             const bool fine = f.format == "T4F";
             const int letter = fine ? 1 : 0, pages = fine ? 2 : 1;
             std::vector<std::string> coded;
-            for (int p = 0; p < pages; ++p) coded.push_back(testkit::CodedFaxLetterPage(letter, p, pages, fine));
+            for (int p = 0; p < pages; ++p) coded.push_back(fixtures::CodedFaxLetterPage(letter, p, pages, fine));
             EXPECT_EQ(f.data, FaxFile(coded)) << f.name;
             ++(fine ? fineFaxes : normalFaxes);
         }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Serial.h"
+#include "testkit/FakePort.h"
 #include "tests/murmel/WorkerKit.h"
 
 namespace {
@@ -102,7 +103,7 @@ TEST_F(DeleteThreadSim, TheRunIsFramedInTheDebugLog) {
 class DeleteThreadScripted : public workerkit::WorkerTest {
 protected:
     int Erase(const std::string& StatusLine) {
-        auto port = std::make_shared<serial::FakePort>();
+        auto port = std::make_shared<testkit::FakePort>();
         port->SetResponder([StatusLine, this](const std::string& line) -> std::string {
             sent.push_back(line);
             if (line == "ATE0") return "\r\nOK\r\n";

@@ -12,6 +12,7 @@
 #include "murmel/ModemDialogue.h"
 #include "murmel/ReadThread.h"
 #include "platform/Serial.h"
+#include "testkit/FakePort.h"
 #include "tests/murmel/WorkerKit.h"
 
 namespace {
@@ -89,7 +90,7 @@ public:
 
 private:
     std::mutex m_;
-    serial::FakePort fake_;
+    testkit::FakePort fake_;
 };
 
 class ReadThreadPort : public workerkit::WorkerTest {

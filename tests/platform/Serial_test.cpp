@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "platform/PtyPair.h"
+#include "testkit/FakePort.h"
 #include "testkit/TestKit.h"
 
 using namespace serial;
+using testkit::FakePort;
 using ptytest::CpuMeter;
 using ptytest::PtyPair;
 using ptytest::Since;

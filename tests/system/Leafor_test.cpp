@@ -13,7 +13,7 @@
 
 #include <QProcess>
 
-#include "testkit/G3Encode.h"
+#include "fixtures/G3Encode.h"
 #include "testkit/TestKit.h"
 
 namespace {
@@ -72,7 +72,7 @@ protected:
     std::string Fax(const std::string& Name) {
         const std::string path = home.Path() + "/" + Name;
         const std::string raw = home.Path() + "/page.g3";
-        testkit::WriteFile(raw, testkit::G3Encode(testkit::G3TestPage(400, 5)));
+        testkit::WriteFile(raw, fixtures::G3Encode(fixtures::G3TestPage(400, 5)));
         QProcess p;
         p.start("fax2tiff", {"-M", "-o", QString::fromStdString(path), QString::fromStdString(raw)});
         p.waitForFinished(60000);

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "testkit/G3Encode.h"
+#include "fixtures/G3Encode.h"
 #include "testkit/LibTiffCheck.h"
 #include "testkit/ModemSim.h"
 #include "testkit/TestKit.h"
@@ -145,8 +145,8 @@ protected:
         testkit::WriteFile(home.Path() + "/registry/HKCU.reg",
                            "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvale\\Pellow\\Version 0.50]\n"
                            "\"LogFileName\"=\"" + home.Path() + "/Pellow.log\"\n");
-        testkit::WriteFile(home.Path() + "/p1.g3", testkit::G3Encode(page1));
-        testkit::WriteFile(home.Path() + "/p2.g3", testkit::G3Encode(page2));
+        testkit::WriteFile(home.Path() + "/p1.g3", fixtures::G3Encode(page1));
+        testkit::WriteFile(home.Path() + "/p2.g3", fixtures::G3Encode(page2));
         testkit::WriteFile(home.Path() + "/memory.txt",
                            "[message]\ntype = fax\nstate = new\ncaller = \"0221 987654\"\ng3 = " + home.Path() +
                                "/p1.g3\ng3 = " + home.Path() + "/p2.g3\n"
@@ -220,8 +220,8 @@ protected:
 
     testkit::TempHome home;
     const std::string tmp = home.Path() + "/tmp";
-    const testkit::G3Page page1 = testkit::G3TestPage(1143, 41);
-    const testkit::G3Page page2 = testkit::G3TestPage(1143, 42);
+    const fixtures::G3Page page1 = fixtures::G3TestPage(1143, 41);
+    const fixtures::G3Page page2 = fixtures::G3TestPage(1143, 42);
     XServer x;
     std::string window;
 };
@@ -281,7 +281,7 @@ TEST_F(PellowUnplugged, KilledMidReloadAndMidDownloadThenOneReloadBringsTheListB
     ASSERT_TRUE(testkit::WaitFor([&] { return FaxFiles() == std::vector<std::string>{saved}; }, 10))
         << testing::PrintToString(FaxFiles());
     const tiffcheck::Decoded fax = tiffcheck::Read(saved);
-    EXPECT_TRUE(fax.pages == (std::vector<testkit::G3Page>{page1, page2})) << fax.pages.size() << " pages";
+    EXPECT_TRUE(fax.pages == (std::vector<fixtures::G3Page>{page1, page2})) << fax.pages.size() << " pages";
     EXPECT_TRUE(fax.errors.empty()) << testing::PrintToString(fax.errors);
 
     pellow->Signal(SIGTERM);
@@ -344,7 +344,7 @@ TEST_F(PellowUnplugged, TheViewedFaxIsPrivateAndNeverWrittenThroughAPlantedLink)
     EXPECT_EQ(folder.st_mode & 07777, 0700u) << where;
     EXPECT_EQ(folder.st_uid, geteuid());
     const tiffcheck::Decoded fax = tiffcheck::Read(shown);
-    EXPECT_TRUE(fax.pages == (std::vector<testkit::G3Page>{page1, page2})) << fax.pages.size() << " pages";
+    EXPECT_TRUE(fax.pages == (std::vector<fixtures::G3Page>{page1, page2})) << fax.pages.size() << " pages";
     pellow->Signal(SIGTERM);
     EXPECT_EQ(pellow->Wait(30), 0) << testkit::ReadFile(Output());
 }

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "testkit/G3Encode.h"
+#include "fixtures/G3Encode.h"
 #include "testkit/LibTiffCheck.h"
 #include "testkit/ModemSim.h"
 #include "testkit/TestKit.h"
@@ -296,13 +296,13 @@ TEST_F(PellowSystemTest, AutoSaveNewFaxWritesIntoTheFolder) {
 // holds the second one's header, and reading it marks the second read in the
 // modem. Both are saved, each to its own pages in its own resolution.
 TEST_F(PellowSystemTest, AutoSaveNewFaxSavesTwoNewFaxesThatShareAPage) {
-    const testkit::G3Page normal1 = testkit::G3TestPage(1143, 31), normal2 = testkit::G3TestPage(1143, 32);
-    const testkit::G3Page fine = testkit::G3TestPage(2287, 33);
+    const fixtures::G3Page normal1 = fixtures::G3TestPage(1143, 31), normal2 = fixtures::G3TestPage(1143, 32);
+    const fixtures::G3Page fine = fixtures::G3TestPage(2287, 33);
     const std::string g3 = home.Path() + "/g3";
     std::filesystem::create_directories(g3);
-    testkit::WriteFile(g3 + "/n1", testkit::G3Encode(normal1));
-    testkit::WriteFile(g3 + "/n2", testkit::G3Encode(normal2));
-    testkit::WriteFile(g3 + "/f", testkit::G3Encode(fine));
+    testkit::WriteFile(g3 + "/n1", fixtures::G3Encode(normal1));
+    testkit::WriteFile(g3 + "/n2", fixtures::G3Encode(normal2));
+    testkit::WriteFile(g3 + "/f", fixtures::G3Encode(fine));
     auto sim = Sim("[message]\ntype = fax\nstate = new\ntime = 66,9,5\ng3 = " + g3 + "/n1\ng3 = " + g3 + "/n2\n"
                    "[message]\ntype = fax\nstate = new\ntime = 66,9,7\ng3 = " + g3 + "/f\n");
     const std::string dir = home.Path() + "/faxes";
@@ -328,9 +328,9 @@ TEST_F(PellowSystemTest, AutoSaveNewFaxSavesTwoNewFaxesThatShareAPage) {
     EXPECT_EQ(names[1].substr(names[1].size() - 12), "09.07.00.tif") << names[1];
     const tiffcheck::Decoded first = tiffcheck::Read(dir + "/" + names[0]);
     const tiffcheck::Decoded second = tiffcheck::Read(dir + "/" + names[1]);
-    EXPECT_TRUE(first.pages == (std::vector<testkit::G3Page>{normal1, normal2})) << first.pages.size() << " pages";
+    EXPECT_TRUE(first.pages == (std::vector<fixtures::G3Page>{normal1, normal2})) << first.pages.size() << " pages";
     EXPECT_EQ(first.yResolutions, (std::vector<float>{98, 98}));
-    EXPECT_TRUE(second.pages == std::vector<testkit::G3Page>{fine}) << second.pages.size() << " pages";
+    EXPECT_TRUE(second.pages == std::vector<fixtures::G3Page>{fine}) << second.pages.size() << " pages";
     EXPECT_EQ(second.yResolutions, std::vector<float>{196});
     EXPECT_TRUE(first.errors.empty() && second.errors.empty());
     EXPECT_EQ(tiffcheck::TiffInfoComplaints(dir + "/" + names[0]), "");

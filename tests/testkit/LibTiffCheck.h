@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "testkit/G3Encode.h"
+#include "fixtures/G3Encode.h"
 
 namespace tiffcheck {
 
 struct Decoded {
-    std::vector<testkit::G3Page> pages;
+    std::vector<fixtures::G3Page> pages;
     std::vector<float> yResolutions;
     std::vector<std::string> errors;  // libtiff's errors and warnings
 };
@@ -44,10 +44,10 @@ inline Decoded Read(const std::string& path) {
             TIFFGetField(t, TIFFTAG_IMAGELENGTH, &length);
             TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres);
             std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(t)));
-            testkit::G3Page page;
+            fixtures::G3Page page;
             for (uint32_t y = 0; y < length; ++y) {
                 if (TIFFReadScanline(t, line.data(), y, 0) < 0) break;
-                testkit::G3Row row(width);
+                fixtures::G3Row row(width);
                 for (uint32_t x = 0; x < width; ++x) row[x] = (line[x / 8] >> (7 - x % 8)) & 1;
                 page.push_back(std::move(row));
             }

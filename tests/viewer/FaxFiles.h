@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit/G3Encode.h"
+#include "fixtures/G3Encode.h"
 #include "testkit/LibTiffCheck.h"
 
 namespace faxfiles {
@@ -23,7 +23,7 @@ struct TCoding {
 };
 
 struct TPageSpec {
-    testkit::G3Page rows;
+    fixtures::G3Page rows;
     float xResolution = 204;
     float yResolution = 196;
 };
@@ -67,8 +67,8 @@ inline void WriteFax(const std::string& Path, const std::vector<TPageSpec>& Page
 
 // A page of Lines rows that shows its number N: N black bars 40 rows high,
 // 40 rows apart, from row 100 on, over the middle of the page.
-inline testkit::G3Page NumberedPage(int N, int Lines = 1100, int Width = testkit::G3Width) {
-    testkit::G3Page page(static_cast<std::size_t>(Lines), testkit::G3Row(static_cast<std::size_t>(Width), 0));
+inline fixtures::G3Page NumberedPage(int N, int Lines = 1100, int Width = fixtures::G3Width) {
+    fixtures::G3Page page(static_cast<std::size_t>(Lines), fixtures::G3Row(static_cast<std::size_t>(Width), 0));
     for (int k = 0; k < N; ++k)
         for (int y = 100 + 80 * k; y < 140 + 80 * k && y < Lines; ++y)
             for (int x = Width / 4; x < Width * 3 / 4; ++x) page[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = 1;

@@ -63,7 +63,7 @@ protected:
 };
 
 // The decoded page equals the rows it was written from, pixel for pixel.
-void ExpectSamePixels(const imaging::TFaxPage& Page, const testkit::G3Page& Rows) {
+void ExpectSamePixels(const imaging::TFaxPage& Page, const fixtures::G3Page& Rows) {
     ASSERT_EQ(Page.height, static_cast<int32_t>(Rows.size()));
     ASSERT_EQ(Page.width, static_cast<int32_t>(Rows[0].size()));
     int differing = 0;
@@ -74,7 +74,7 @@ void ExpectSamePixels(const imaging::TFaxPage& Page, const testkit::G3Page& Rows
 }
 
 TEST_F(ImagingTest, EveryBilevelCodingDecodesToTheSamePixels) {
-    const testkit::G3Page rows = testkit::G3TestPage(300, 7);
+    const fixtures::G3Page rows = fixtures::G3TestPage(300, 7);
     const struct {
         const char* name;
         TCoding coding;
@@ -156,7 +156,7 @@ TEST_F(ImagingTest, TheVerticalResolutionSetsTheHeightOnScreen) {
 TEST_F(ImagingTest, ReducedPagesAreSmoothedToGreyUnlessPixelsArePicked) {
     // One-pixel lines every fourth row: at 25 % each screen row covers four
     // page rows, one of them black.
-    testkit::G3Page rows(400, testkit::G3Row(testkit::G3Width, 0));
+    fixtures::G3Page rows(400, fixtures::G3Row(fixtures::G3Width, 0));
     for (std::size_t y = 1; y < rows.size(); y += 4) std::fill(rows[y].begin(), rows[y].end(), 1);
     const std::string path = dir + "/lines.tif";
     faxfiles::WriteFax(path, {{rows, 204, 204}});
@@ -182,7 +182,7 @@ TEST_F(ImagingTest, ReducedPagesAreSmoothedToGreyUnlessPixelsArePicked) {
 }
 
 TEST_F(ImagingTest, QuarterTurnsMoveThePageAndSwapItsSides) {
-    testkit::G3Page rows(200, testkit::G3Row(testkit::G3Width, 0));
+    fixtures::G3Page rows(200, fixtures::G3Row(fixtures::G3Width, 0));
     for (std::size_t y = 0; y < 20; ++y)
         for (std::size_t x = 0; x < 20; ++x) rows[y][x] = 1;  // a black square top left
     const std::string path = dir + "/corner.tif";

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "fixtures/FaxLetter.h"
+#include "fixtures/G3Encode.h"
 #include "platform/StrUtils.h"
-#include "testkit/FaxLetter.h"
-#include "testkit/G3Encode.h"
 #include "tools/modemsim/SimElsa.h"
 
 namespace simelsa {
@@ -51,7 +51,7 @@ std::string FaxFile(const std::vector<std::string>& Pages) {
     std::string file;
     for (const auto& page : Pages) {
         file += "CONNECT\r\n";
-        for (char c : testkit::G3ReverseBitOrder(page)) {
+        for (char c : fixtures::G3ReverseBitOrder(page)) {
             file += c;
             if (static_cast<uint8_t>(c) == DLE) file += c;
         }
@@ -96,14 +96,14 @@ std::vector<std::string> FaxPages(const ScenarioSection& s, const std::string& d
     if (!pages.empty()) return pages;
     const int count = Bounded(s, "pages", 1, 0, 99);
     if (const int letter = Bounded(s, "letter", -1, -1, 1000); letter >= 0) {
-        for (int p = 0; p < count; ++p) pages.push_back(testkit::CodedFaxLetterPage(letter, p, count, fine));
+        for (int p = 0; p < count; ++p) pages.push_back(fixtures::CodedFaxLetterPage(letter, p, count, fine));
         return pages;
     }
     const std::vector<int> lines = LinesOf(s, fine);
     const int seed = Bounded(s, "seed", index * 10, 0, 1000000);
     for (int p = 0; p < count; ++p) {
         const int n = lines[std::min<std::size_t>(static_cast<std::size_t>(p), lines.size() - 1)];
-        pages.push_back(testkit::G3Encode(testkit::G3TestPage(n, static_cast<unsigned>(seed + p))));
+        pages.push_back(fixtures::G3Encode(fixtures::G3TestPage(n, static_cast<unsigned>(seed + p))));
     }
     return pages;
 }
