@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <vector>
 
 #include "murmel/DebugLog.h"
@@ -66,12 +67,34 @@ std::string readline(serial::Port& Port, std::size_t Keep, std::size_t& Length) 
     }
 }
 
+namespace {
+
+std::mutex g_inUseLock;
+std::string g_inUse;
+
+void NotePortInUse(const serial::OpenFailure& Why) {
+    std::string note;
+    if (Why.reason == serial::OpenFailure::Reason::Busy)
+        note = "\n\nThe port is in use by " + (Why.holders.empty() ? std::string("another program") : Why.holders) + ".";
+    std::lock_guard<std::mutex> guard(g_inUseLock);
+    g_inUse = note;
+}
+
+}  // namespace
+
+std::string PortInUseNote() {
+    std::lock_guard<std::mutex> guard(g_inUseLock);
+    return g_inUse;
+}
+
 serial::PortPtr setupport() {
     const std::string name = GetProfileString(kOptions, "Port", kWorkerPort);
     const std::string speedText = GetProfileString(kOptions, "Baudrate", kWorkerBaudrate);
     const long speed = DecimalAt(speedText, 0);
     DebugLog("   Port: %s, Baudrate: %li", name.c_str(), speed);
-    serial::PortPtr port = serial::OpenPort(name);
+    serial::OpenFailure why;
+    serial::PortPtr port = serial::OpenPort(name, &why);
+    NotePortInUse(why);
     if (!port) Fail(ErrorCom);
     if (DebugSwitch()) {
         uint32_t in = 0, out = 0;

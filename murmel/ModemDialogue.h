@@ -49,6 +49,10 @@ std::string readline(serial::Port& Port, std::size_t Keep, std::size_t& Length);
 // state ("ATE0", "AT&F1&B1E0Q0V1", "AT+MCS=1"). Port failures end the run
 // with ErrorCom, dialogue failures with ErrorModem.
 serial::PortPtr setupport();
+// Where the last setupport found its port held by another program (a second
+// Murmel, say): "\n\nThe port is in use by murmel (process 1234)." for the
+// error box; "" after an open that worked or failed for another reason.
+std::string PortInUseNote();
 // The erase: WM_DELETINGMEMORY, the erase time-outs, "AT+MEM", then
 // WM_NEWMESSAGES with 255 and "Identstring" "Deleted".
 void erasememory(serial::Port& Port);

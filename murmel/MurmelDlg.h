@@ -221,7 +221,8 @@ private:
     void FirstPaint();
     void SkipTo(int N);
     void MailErrorBox();
-    void ErrorBox(int StringId);
+    // Note follows the text (who holds the port, for the port's error).
+    void ErrorBox(int StringId, const std::string& Note = "");
     void SetStateQuietly(const std::function<void()>& Change);
     int FirstNewMessage() const;
     std::string MessagePath(int N) const;

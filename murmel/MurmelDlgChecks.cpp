@@ -3,6 +3,7 @@
 // the new files after a check.
 #include "murmel/DebugLog.h"
 #include "murmel/DeleteThread.h"
+#include "murmel/ModemDialogue.h"
 #include "murmel/MurmelDlg.h"
 #include "murmel/MurmelProfile.h"
 #include "murmel/MurmelStrings.h"
@@ -94,7 +95,9 @@ int64_t CMurmelDlg::OnNewmessagesfax(int64_t, int64_t LParam) {
     return 0;
 }
 
-void CMurmelDlg::ErrorBox(int StringId) { ui::MessageBox({LoadString(StringId), "Murmel", ui::MbOk, ui::IconError}); }
+void CMurmelDlg::ErrorBox(int StringId, const std::string& Note) {
+    ui::MessageBox({LoadString(StringId) + Note, "Murmel", ui::MbOk, ui::IconError});
+}
 
 int64_t CMurmelDlg::OnThreaderror(int64_t, int64_t LParam) {
     DebugLogDialog("OnThreaderror() Code: %li", static_cast<long>(LParam));
@@ -113,7 +116,8 @@ int64_t CMurmelDlg::OnThreaderror(int64_t, int64_t LParam) {
             checkmodem();
             restarted = true;
         } else {
-            ErrorBox(LParam == ErrorCom ? IdsComError : IdsModemError);
+            if (LParam == ErrorCom) ErrorBox(IdsComError, PortInUseNote());
+            else ErrorBox(IdsModemError);
             m_errorcnt = 3;
         }
         break;

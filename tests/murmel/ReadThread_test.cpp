@@ -4,9 +4,12 @@
 #include "murmel/ReadThread.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "murmel/MessageWav.h"
+#include "murmel/ModemDialogue.h"
 #include "platform/Registry.h"
+#include "platform/Serial.h"
 #include "tests/murmel/WorkerKit.h"
 
 namespace {
@@ -315,6 +318,27 @@ TEST_F(ReadThreadSim, EveryResultCode) {
     StartSim(Voice(1), {"--silent"});
     EXPECT_EQ(RunWorker(), ErrorModem);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"ATE0", "AT&F1&B1E0Q0V1"}));
+}
+
+// A second Murmel (here: this test holding the port) finds the port busy,
+// not missing: the run ends with ErrorCom as before, and the note for the
+// error box names who holds the port.
+TEST_F(ReadThreadSim, APortHeldByAnotherProgramIsReportedInUse) {
+    StartSim(Voice(1));
+    {
+        const serial::PortPtr held = serial::OpenPort("COM2");
+        ASSERT_TRUE(held);
+        EXPECT_EQ(RunWorker(), ErrorCom);
+        std::string self = testkit::ReadFile("/proc/self/comm");
+        if (!self.empty() && self.back() == '\n') self.pop_back();
+        EXPECT_EQ(murmel::PortInUseNote(),
+                  "\n\nThe port is in use by " + self + " (process " + std::to_string(::getpid()) + ").");
+    }
+    EXPECT_EQ(RunWorker(), NoError);
+    EXPECT_EQ(murmel::PortInUseNote(), "");
+    WriteProfileString(kOptions, "Port", "COM3");
+    EXPECT_EQ(RunWorker(), ErrorCom);
+    EXPECT_EQ(murmel::PortInUseNote(), "") << "a missing port is not in use";
 }
 
 TEST_F(ReadThreadSim, MissingPortAndSpeedFallBackToCom2At115200) {
