@@ -98,6 +98,9 @@ TEST_F(MurmelProgram, ANormalStartRegistersTheClassAndTheInstallPath) {
 
 TEST_F(MurmelProgram, AServedStartLeavesTheRegistrationAlone) {
     for (const char* flag : {"-Embedding", "/automation"}) {
+        // The first run's install path must not count as the second run's
+        // start, or the second one is ended before it can take the signal.
+        std::filesystem::remove(registry::HivePath(registry::THive::HKCU));
         MurmelRun run(program, {flag}, Env(log));
         ASSERT_TRUE(WaitForValue(registry::THive::HKCU, "\\Software\\Hollin\\Murmel\\Install")) << flag;
         EXPECT_EQ(run.Wait(300), -1) << flag;
