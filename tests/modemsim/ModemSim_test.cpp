@@ -125,8 +125,11 @@ TEST_F(ModemSimTest, AKilledSimulatorTakesTheLineAway) {
     c.Exchange("AT\r", "AT\r\n\r\nOK\r\n");
     sim.Kill();
     EXPECT_TRUE(c.HungUp());
-    c.Close();
+    // Checked while our end is still open: once the last end of the old pair
+    // closes, the kernel may hand its number to another test's simulator, and
+    // the link would then open that one.
     EXPECT_THROW(SimClient again(sim.Link()), std::runtime_error);
+    c.Close();
 }
 
 // A modem that vanishes in the middle of a reply, as an adapter pulled out:
@@ -153,9 +156,9 @@ TEST_F(ModemSimTest, VanishOnTakesTheLineAwayInTheMiddleOfAReply) {
         EXPECT_EQ(c.Read(100, 3000), reply) << "these bytes and not one more";
         EXPECT_TRUE(c.HungUp());
         EXPECT_EQ(sim.Stop(), 128 + SIGKILL);
-        c.Close();
         EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(sim.Link())));
         EXPECT_THROW(SimClient again(sim.Link()), std::runtime_error);
+        c.Close();
     }
 }
 
