@@ -7,7 +7,10 @@ packages=(cmake g++ make pkg-config qt6-base-dev libgsm1-dev libtiff-dev libtiff
           python3 libglib2.0-bin shared-mime-info poppler-utils
           # Whole-program runs drive pellow's keys and the viewer's drops on a
           # private X server (the drops with a window manager).
-          xvfb xdotool openbox)
+          xvfb xdotool openbox
+          # The desktop kit finds windows and takes pictures with these, and
+          # holds tray icons in the panel tint2.
+          x11-utils imagemagick tint2)
 # The fuzz targets (tools/run-fuzz.sh) need clang and its libFuzzer runtime.
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)

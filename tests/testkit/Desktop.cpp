@@ -1,0 +1,204 @@
+#include "testkit/Desktop.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "testkit/TestKit.h"
+
+namespace testkit {
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& Text) {
+    std::vector<std::string> out;
+    std::istringstream in(Text);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+// A panel along the bottom: task bar, notification area, clock.
+const char* const kPanelRc = R"(panel_items = TS
+panel_position = bottom center horizontal
+panel_size = 100% 30
+taskbar_mode = single_desktop
+systray_padding = 6 2 6
+systray_icon_size = 22
+)";
+
+}  // namespace
+
+Desktop::Desktop() : Desktop(Options{}) {}
+
+Desktop::Desktop(const Options& Opt) : opt_(Opt) {
+    std::vector<std::string> need{"Xvfb", "xdotool"};
+    if (opt_.WindowManager) need.push_back("openbox");
+    if (opt_.Tray) need.push_back("tint2");
+    for (const std::string& p : need)
+        if (!HaveProgram(p)) missing_ += (missing_.empty() ? "" : ", ") + p;
+    if (!missing_.empty()) {
+        missing_ += " not installed (tools/install-deps.sh installs them)";
+        return;
+    }
+    std::string tmpl = std::filesystem::temp_directory_path().string() + "/pellow-desktop-XXXXXX";
+    if (!mkdtemp(tmpl.data())) {
+        missing_ = "no folder for the desktop's logs";
+        return;
+    }
+    dir_ = tmpl;
+
+    int fds[2];
+    if (pipe(fds) != 0) {
+        missing_ = "no pipe for Xvfb";
+        return;
+    }
+    // Xvfb picks a free display and writes its number to the descriptor.
+    const std::string screen = std::to_string(opt_.Width) + "x" + std::to_string(opt_.Height) + "x24";
+    xvfb_ = std::make_unique<Program>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                                 "tcp"},
+        Program::Options{{}, dir_ + "/xvfb.log", fds[1], ""});
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        missing_ = "Xvfb did not start (" + dir_ + "/xvfb.log)";
+        return;
+    }
+    display_ = ":" + number;
+
+    if (opt_.WindowManager) {
+        wm_ = std::make_unique<Program>(std::vector<std::string>{"openbox", "--sm-disable"},
+                                        Program::Options{Env(), dir_ + "/openbox.log", -1, ""});
+        // The window manager has taken the screen once it tells its desktops.
+        if (!WaitFor([&] { return XdotoolOk({"get_num_desktops"}); }, 30)) {
+            missing_ = "openbox did not take the screen";
+            return;
+        }
+    }
+    if (opt_.Tray) {
+        WriteFile(dir_ + "/tint2rc", kPanelRc);
+        panel_ = std::make_unique<Program>(std::vector<std::string>{"tint2", "-c", dir_ + "/tint2rc"},
+                                           Program::Options{Env(), dir_ + "/tint2.log", -1, ""});
+        // The panel is up once its window is; it then owns the tray selection.
+        if (!WaitFor([&] { return !WindowsOfClass("^[Tt]int2$").empty(); }, 30)) {
+            missing_ = "tint2 did not start (" + dir_ + "/tint2.log)";
+            return;
+        }
+    }
+}
+
+Desktop::~Desktop() {
+    panel_.reset();
+    if (wm_) wm_->Stop(2);
+    if (xvfb_) xvfb_->Stop(2);
+    if (!dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+}
+
+EnvChanges Desktop::Env() const {
+    return {{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", std::nullopt}};
+}
+
+std::string Desktop::Xdotool(const std::vector<std::string>& Args) const {
+    std::vector<std::string> argv{"timeout", "10", "xdotool"};
+    argv.insert(argv.end(), Args.begin(), Args.end());
+    EnvChanges env{{"DISPLAY", display_}};
+    RunResult r = RunProgram(argv, env, 15);
+    return r.Code == 0 ? r.Output : std::string();
+}
+
+bool Desktop::XdotoolOk(const std::vector<std::string>& Args) const {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), Args.begin(), Args.end());
+    return RunProgram(argv, {{"DISPLAY", display_}}, 10).Code == 0;
+}
+
+std::vector<std::string> Desktop::Windows(const std::string& Title) const {
+    return Lines(Xdotool({"search", "--onlyvisible", "--name", Title}));
+}
+
+std::vector<std::string> Desktop::WindowsOfClass(const std::string& Class) const {
+    return Lines(Xdotool({"search", "--onlyvisible", "--class", Class}));
+}
+
+std::string Desktop::WaitForWindow(const std::string& Title, double Seconds) const {
+    std::string id;
+    WaitFor(
+        [&] {
+            const auto found = Windows(Title);
+            if (!found.empty()) id = found.front();
+            return !id.empty();
+        },
+        Seconds);
+    return id;
+}
+
+bool Desktop::Exists(const std::string& Window) const { return XdotoolOk({"getwindowname", Window}); }
+
+Desktop::Geometry Desktop::GeometryOf(const std::string& Window) const {
+    Geometry g;
+    for (const std::string& line : Lines(Xdotool({"getwindowgeometry", "--shell", Window}))) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string k = line.substr(0, eq);
+        const int v = std::atoi(line.c_str() + eq + 1);
+        if (k == "X") g.X = v;
+        else if (k == "Y") g.Y = v;
+        else if (k == "WIDTH") g.Width = v;
+        else if (k == "HEIGHT") g.Height = v;
+    }
+    return g;
+}
+
+std::string Desktop::Focus() const {
+    const auto l = Lines(Xdotool({"getwindowfocus", "-f"}));
+    return l.empty() ? std::string() : l.front();
+}
+
+bool Desktop::Activate(const std::string& Window) const {
+    if (opt_.WindowManager) XdotoolOk({"windowactivate", "--sync", Window});
+    else XdotoolOk({"windowfocus", "--sync", Window});
+    return WaitFor([&] { return Focus() == Window; }, 10);
+}
+
+void Desktop::Key(const std::string& Keys) const { XdotoolOk({"key", "--delay", "60", Keys}); }
+
+void Desktop::Type(const std::string& Text) const { XdotoolOk({"type", "--delay", "60", Text}); }
+
+void Desktop::Click(const std::string& Window, int X, int Y, int Button, int Repeat) const {
+    XdotoolOk({"mousemove", "--window", Window, std::to_string(X), std::to_string(Y)});
+    XdotoolOk({"click", "--repeat", std::to_string(Repeat), "--delay", "80", std::to_string(Button)});
+}
+
+std::vector<std::string> Desktop::TrayIcons(const std::string& Class) const {
+    std::vector<std::string> icons;
+    const int panelTop = opt_.Height - 30;
+    for (const std::string& w : WindowsOfClass(Class)) {
+        const Geometry g = GeometryOf(w);
+        if (g.Width > 0 && g.Width <= 32 && g.Height <= 32 && g.Y >= panelTop) icons.push_back(w);
+    }
+    return icons;
+}
+
+bool Desktop::Screenshot(const std::string& Png, const std::string& Window) const {
+    if (!HaveProgram("import")) return false;
+    std::vector<std::string> argv{"import", "-window", Window.empty() ? "root" : Window};
+    if (!Window.empty()) argv.push_back("-frame");
+    argv.push_back(Png);
+    return RunProgram(argv, {{"DISPLAY", display_}}, 30).Code == 0;
+}
+
+}  // namespace testkit
