@@ -362,7 +362,7 @@ TEST_F(MirrorTest, ItsOwnEntryGivesWayToTheInstalledOneAndAChosenHandlerStays) {
     Executable(home.Path() + "/opt/echolet");
     std::filesystem::create_directories(Env("XDG_DATA_HOME") + "/applications");
     testkit::WriteFile(Env("XDG_DATA_HOME") + "/applications/echolet.desktop",
-                       "[Desktop Entry]\nType=Application\nExec=" + home.Path() + "/opt/echolet %f\nMimeType=audio/x-gsm;\n");
+                       "[Desktop Entry]\nType=Application\nExec=\"" + home.Path() + "/opt/echolet\" %f\nMimeType=audio/x-gsm;\n");
     Register(program);
     EXPECT_FALSE(std::filesystem::exists(OwnEntry()));
     EXPECT_EQ(MimeApps(), "[Default Applications]\naudio/x-gsm=echolet.desktop\n");
