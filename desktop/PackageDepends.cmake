@@ -1,7 +1,11 @@
 # Run by cpack on the staged files, before it packs them
 # (CPACK_PRE_BUILD_SCRIPTS): the package's Depends are the packages of the
 # libraries that its ELF files link, as dpkg-shlibdeps finds them, and the
-# packages the programs need besides (CPACK_PELLOW_DEPENDS).
+# packages the programs need besides (CPACK_PELLOW_DEPENDS). Other package
+# formats (cpack -G TGZ) have no such field.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
 find_program(_shlibdeps dpkg-shlibdeps)
 if(NOT _shlibdeps)
   message(FATAL_ERROR "The Debian package needs dpkg-shlibdeps (package dpkg-dev)")
