@@ -1,21 +1,17 @@
 // Writes the desktop files that come from the programs' own code into the
 // folder given: each program's icon as pictures of the hicolor theme's sizes
-// (icons/hicolor/<n>x<n>/apps/<program>.png), and the MIME packages of the
-// extensions whose associations the programs register (mime/packages/).
+// (icons/hicolor/<n>x<n>/apps/<program>.png).
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <fstream>
 #include <iostream>
-#include <string>
 
 #include "echolet/EcholetPictures.h"
 #include "mainapp/MainPictures.h"
 #include "murmel/MurmelPictures.h"
-#include "platform/XdgMime.h"
 #include "viewer/ViewerPictures.h"
 
 int main(int argc, char** argv) {
@@ -51,16 +47,6 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-    }
-    const std::string packages = out.toStdString() + "/mime/packages";
-    if (!QDir().mkpath(QString::fromStdString(packages))) return 1;
-    for (const xdgmime::TMimeExtension& ext : xdgmime::MimeExtensions()) {
-        std::string name = ext.mimeType;
-        for (char& c : name)
-            if (c == '/') c = '-';
-        std::ofstream file(packages + "/pellow-" + name + ".xml", std::ios::trunc);
-        file << xdgmime::PackageText(ext);
-        if (!file.flush()) return 1;
     }
     return 0;
 }

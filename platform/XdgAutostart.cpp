@@ -200,6 +200,11 @@ std::string EntryFileName(const std::string& ValueName) {
     return out + ".desktop";
 }
 
+std::string TryExecLine(const std::string& Program) {
+    if (Program.empty() || !Carried({Program}, false)) return "";
+    return "TryExec=" + EscapedValue(Program) + "\n";
+}
+
 std::string ExecLineOf(const std::vector<TExecArgument>& Args) {
     if (Args.empty() || Args.front().File || Args.front().Text.empty()) return "";
     bool carried = true;
@@ -235,8 +240,8 @@ std::string ExecLine(const std::string& Data) {
 std::string EntryText(const std::string& ValueName, const std::string& Data, THive Hive) {
     const std::string exec = ExecLine(Data);
     if (exec.empty()) return "";
-    return "[Desktop Entry]\nType=Application\nName=" + DisplayValue(ValueName) + "\nExec=" + exec + "\n" + kMarkKey +
-           registry::HiveRootName(Hive) + "\n";
+    return "[Desktop Entry]\nType=Application\nName=" + DisplayValue(ValueName) + "\nExec=" + exec + "\n" +
+           TryExecLine(RunArguments(Data).front()) + kMarkKey + registry::HiveRootName(Hive) + "\n";
 }
 
 bool IsOwnEntry(const std::string& Text, THive Hive) {

@@ -9,7 +9,9 @@
 //
 // An entry made here carries the line "X-Pellow-Run=<hive name>"; only such
 // entries are ever removed, so an entry of the user's own that happens to
-// have the same name outlives the value.
+// have the same name outlives the value. It names its program in TryExec
+// too, so that the desktop passes it over once the program is gone (the
+// package's removal takes away the machine's entries; the users' stay).
 #include <string>
 #include <vector>
 
@@ -57,6 +59,10 @@ struct TExecArgument {
     std::string Text;
     bool File = false;
 };
+// The line "TryExec=<program>" that lets the desktop pass over an entry
+// whose program is gone; "" when no string value can hold the program as it
+// is (bytes that are no UTF-8, control characters but line ends and tabs).
+std::string TryExecLine(const std::string& Program);
 // The Exec line (as the entry's string value) that starts Args[0] with
 // exactly the other arguments. Each argument is quoted and escaped; one that
 // no Exec line can carry as it is (bytes that are no UTF-8, control

@@ -2,13 +2,16 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/Files.h"
 #include "platform/Shell.h"
@@ -121,6 +124,37 @@ bool UpdateDatabase(const std::string& folder) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Whether a program named as an Exec line or TryExec names it can be started:
+// a path as it stands, a bare name in PATH.
+bool Runnable(const std::string& program) {
+    if (program.empty()) return false;
+    return program.find('/') != std::string::npos ? shell::IsExecutableFile(program)
+                                                  : !shell::FindOnPath(program).empty();
+}
+
+// Whether the MIME database of one of the desktop's data folders (not the
+// user's own) already knows the extension.
+bool SystemKnows(const TMimeExtension& ext) {
+    for (const std::string& dir : userdirs::DataDirs()) {
+        const std::string globs = dir + "/mime/globs2";
+        if (IsFile(globs) && KnowsExtension(ReadText(globs), ext)) return true;
+    }
+    return false;
+}
+
+std::string PackagePath(const TMimeExtension& ext) {
+    std::string name = ext.mimeType;
+    for (char& c : name)
+        if (c == '/') c = '-';
+    return userdirs::DataHome() + "/mime/packages/pellow-" + name + ".xml";
+}
+
+// Removes a file that the mirror wrote before; Failures gets what failed.
+void Remove(const std::string& path, std::vector<std::string>& failures) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        failures.push_back("cannot remove " + path + ": " + std::strerror(errno));
+}
+
 // Writes Text to Path when it holds something else; Failures gets what failed.
 void Put(const std::string& path, const std::string& text, std::vector<std::string>& failures, bool* changed = nullptr) {
     if (changed) *changed = false;
@@ -208,13 +242,107 @@ std::string ProgramName(const std::string& Command) {
     return name;
 }
 
+bool KnowsExtension(const std::string& Globs2, const TMimeExtension& Extension) {
+    const std::string wanted = std::string("*") + Extension.extension;
+    for (std::string line : Split(Globs2, '\n')) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line.front() == '#') continue;
+        // weight:type:glob[:flags]
+        const std::vector<std::string> fields = Split(line, ':');
+        if (fields.size() < 3 || fields[0].empty() ||
+            fields[0].find_first_not_of("0123456789") != std::string::npos || fields[1] != Extension.mimeType)
+            continue;
+        bool caseSensitive = false;
+        if (fields.size() > 3)
+            for (const std::string& flag : Split(fields[3], ','))
+                caseSensitive = caseSensitive || flag == "cs";
+        if (caseSensitive ? fields[2] == wanted : SameText(fields[2], wanted)) return true;
+    }
+    return false;
+}
+
+std::string EntryValue(const std::string& Entry, const std::string& Key) {
+    bool inEntry = false;
+    for (std::string line : Split(Entry, '\n')) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.front() == '[') {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (!inEntry || line.empty() || line.front() == '#' || eq == std::string::npos || Trim(line.substr(0, eq)) != Key)
+            continue;
+        const std::string raw = Trim(line.substr(eq + 1));
+        std::string value;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] != '\\' || i + 1 == raw.size()) {
+                value += raw[i];
+                continue;
+            }
+            switch (raw[++i]) {
+                case 's': value += ' '; break;
+                case 'n': value += '\n'; break;
+                case 't': value += '\t'; break;
+                case 'r': value += '\r'; break;
+                case '\\': value += '\\'; break;
+                default:
+                    value += '\\';
+                    value += raw[i];
+            }
+        }
+        return value;
+    }
+    return "";
+}
+
+std::string ExecProgram(const std::string& Exec) {
+    const std::size_t start = Exec.find_first_not_of(" \t");
+    if (start == std::string::npos) return "";
+    if (Exec[start] != '"') return Exec.substr(start, Exec.find_first_of(" \t", start) - start);
+    std::string program;
+    for (std::size_t i = start + 1; i < Exec.size(); ++i) {
+        const char c = Exec[i];
+        if (c == '"') return program;
+        if (c == '\\' && i + 1 < Exec.size() && std::string_view("\"`$\\").find(Exec[i + 1]) != std::string_view::npos)
+            program += Exec[++i];
+        else
+            program += c;
+    }
+    return "";
+}
+
+std::string InstalledHandler(const std::string& Command, const std::vector<std::string>& MimeTypes) {
+    const std::vector<std::string> parts = SplitCommand(Command);
+    if (parts.empty()) return "";
+    const std::string name = parts.front().substr(parts.front().find_last_of('/') + 1);
+    if (name.empty()) return "";
+    const std::string id = name + ".desktop";
+    std::vector<std::string> folders{ApplicationsFolder()};
+    for (const std::string& d : userdirs::DataDirs()) folders.push_back(d + "/applications");
+    for (const std::string& folder : folders) {
+        if (!IsFile(folder + "/" + id)) continue;
+        // The first one found is the one the desktop uses.
+        const std::string entry = ReadText(folder + "/" + id);
+        if (EntryValue(entry, "Type") != "Application" || EntryValue(entry, "Hidden") == "true") return "";
+        std::vector<std::string> served;
+        for (const std::string& m : Split(EntryValue(entry, "MimeType"), ';'))
+            if (!Trim(m).empty()) served.push_back(Trim(m));
+        for (const std::string& m : MimeTypes)
+            if (std::find(served.begin(), served.end(), m) == served.end()) return "";
+        const std::string tryExec = EntryValue(entry, "TryExec");
+        if (!Runnable(ExecProgram(EntryValue(entry, "Exec"))) || (!tryExec.empty() && !Runnable(tryExec))) return "";
+        return id;
+    }
+    return "";
+}
+
 std::string EntryText(const std::string& Description, const std::string& Command,
                       const std::vector<std::string>& MimeTypes) {
     const std::string exec = ExecLine(Command);
     if (exec.empty()) return "";
     std::string text = "[Desktop Entry]\nType=Application\nName=" + DisplayValue(ProgramName(Command)) + "\n";
     if (!Description.empty()) text += "Comment=" + DisplayValue(Description) + "\n";
-    text += "Exec=" + exec + "\nNoDisplay=true\n";
+    text += "Exec=" + exec + "\n" + xdgautostart::TryExecLine(SplitCommand(Command).front()) + "NoDisplay=true\n";
     if (!MimeTypes.empty()) {
         text += "MimeType=";
         for (const std::string& m : MimeTypes) text += m + ";";
@@ -284,7 +412,8 @@ void Sync() {
         for (const std::string& k : keys)
             if (!named.empty() && SameText(k, named)) typeOf[e] = k;
     }
-    std::vector<bool> hasEntry(MimeExtensions().size(), false);
+    // The desktop file ID that opens each known extension's files; "" for none.
+    std::vector<std::string> handlerOf(MimeExtensions().size());
     for (const std::string& key : keys) {
         if (key.empty() || key.front() == '.') continue;
         const std::string command = DefaultText(key + "\\shell\\open\\command");
@@ -293,23 +422,35 @@ void Sync() {
             if (typeOf[e] == key) mimeTypes.push_back(MimeExtensions()[e].mimeType);
         const std::string text = EntryText(DefaultText(key), command, mimeTypes);
         if (text.empty()) continue;
-        Put(ApplicationsFolder() + "/" + DesktopFileId(key), text, failures);
+        const std::string own = ApplicationsFolder() + "/" + DesktopFileId(key);
+        std::string handler = InstalledHandler(command, mimeTypes);
+        if (handler.empty()) {
+            Put(own, text, failures);
+            handler = DesktopFileId(key);
+        } else if (IsFile(own)) {
+            Remove(own, failures);
+        }
         for (std::size_t e = 0; e < MimeExtensions().size(); ++e)
-            if (typeOf[e] == key) hasEntry[e] = true;
+            if (typeOf[e] == key) handlerOf[e] = handler;
     }
     for (std::size_t e = 0; e < MimeExtensions().size(); ++e) {
         const TMimeExtension& ext = MimeExtensions()[e];
         if (!KeyExists(ext.extension)) continue;
         const std::string mimeFolder = userdirs::DataHome() + "/mime";
-        std::string package = ext.mimeType;
-        for (char& c : package)
-            if (c == '/') c = '-';
-        bool changed = false;
-        Put(mimeFolder + "/packages/pellow-" + package + ".xml", PackageText(ext), failures, &changed);
-        if ((changed || !IsFile(mimeFolder + "/mime.cache")) && !UpdateDatabase(mimeFolder))
-            failures.push_back("cannot update the MIME database in " + mimeFolder);
-        if (!hasEntry[e]) continue;
-        const std::string id = DesktopFileId(typeOf[e]);
+        const std::string package = PackagePath(ext);
+        if (SystemKnows(ext)) {
+            if (IsFile(package)) {
+                Remove(package, failures);
+                if (!UpdateDatabase(mimeFolder)) failures.push_back("cannot update the MIME database in " + mimeFolder);
+            }
+        } else {
+            bool changed = false;
+            Put(package, PackageText(ext), failures, &changed);
+            if ((changed || !IsFile(mimeFolder + "/mime.cache")) && !UpdateDatabase(mimeFolder))
+                failures.push_back("cannot update the MIME database in " + mimeFolder);
+        }
+        const std::string id = handlerOf[e];
+        if (id.empty()) continue;
         const std::string chosen = ChosenDefault(ext.mimeType);
         if (!chosen.empty() && chosen != id) continue;
         const std::string list = userdirs::ConfigHome() + "/mimeapps.list";

@@ -10,7 +10,10 @@ packages=(cmake g++ make pkg-config qt6-base-dev libgsm1-dev libtiff-dev libtiff
           xvfb xdotool openbox
           # The desktop kit finds windows and takes pictures with these, and
           # holds tray icons in the panel tint2.
-          x11-utils imagemagick tint2)
+          x11-utils imagemagick tint2
+          # The installation's tests check the desktop entries and make the
+          # Debian package (its dependencies from dpkg-shlibdeps).
+          desktop-file-utils dpkg-dev)
 # The fuzz targets (tools/run-fuzz.sh) need clang and its libFuzzer runtime.
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)

@@ -12,6 +12,7 @@
 #include "platform/Files.h"
 #include "platform/GioLaunch.h"
 #include "platform/Registry.h"
+#include "testkit/Program.h"
 #include "testkit/TestKit.h"
 
 namespace {
@@ -62,14 +63,67 @@ TEST(XdgAutostartText, EntryNamesAndMarks) {
     EXPECT_EQ(xdgautostart::EntryFileName(".x.y"), "%2Ex.y.desktop");
     EXPECT_EQ(xdgautostart::EntryFileName("100%"), "100%25.desktop");
 
+    // The program in TryExec too: once it is gone, the desktop passes the entry over.
     const std::string text = xdgautostart::EntryText("Pellow", "\"/opt/pellow\" -AUTOSTART", THive::HKCU);
     EXPECT_EQ(text,
               "[Desktop Entry]\nType=Application\nName=Pellow\nExec=\"/opt/pellow\" -AUTOSTART\n"
-              "X-Pellow-Run=HKEY_CURRENT_USER\n");
+              "TryExec=/opt/pellow\nX-Pellow-Run=HKEY_CURRENT_USER\n");
     EXPECT_TRUE(xdgautostart::IsOwnEntry(text, THive::HKCU));
     EXPECT_FALSE(xdgautostart::IsOwnEntry(text, THive::HKLM));
     EXPECT_FALSE(xdgautostart::IsOwnEntry("[Desktop Entry]\nExec=pellow\n", THive::HKCU));
     EXPECT_EQ(xdgautostart::EntryText("Pellow", "", THive::HKCU), "");
+}
+
+// The program as TryExec holds it: a string value, no field codes; a program
+// that no string value can hold as it is gets none (the entry still starts).
+TEST(XdgAutostartText, TryExecNamesTheProgram) {
+    const struct {
+        std::string program;
+        std::string line;
+    } cases[] = {
+        {"/opt/pellow/pellow", "TryExec=/opt/pellow/pellow\n"},
+        {"/opt/my programs/pellow", "TryExec=/opt/my programs/pellow\n"},
+        {"/opt/100%/pellow", "TryExec=/opt/100%/pellow\n"},
+        {"/opt/a\\b/pellow", "TryExec=/opt/a\\\\b/pellow\n"},
+        {" /opt/pellow", "TryExec=\\s/opt/pellow\n"},
+        {"/opt/line\nend", "TryExec=/opt/line\\nend\n"},
+        {"/opt/\xC3\xA9/pellow", "TryExec=/opt/\xC3\xA9/pellow\n"},
+        {"pellow", "TryExec=pellow\n"},
+        {"/opt/\xFF/pellow", ""},
+        {"/opt/\x01/pellow", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(xdgautostart::TryExecLine(c.program), c.line) << c.program;
+}
+
+// Every autostart entry the mirror writes passes the desktop's own check.
+TEST(XdgAutostartText, EntriesPassTheDesktopsCheck) {
+    if (!testkit::HaveProgram("desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate is not installed";
+    testkit::TempHome home;
+    const struct {
+        std::string name;
+        std::string data;
+    } cases[] = {
+        {"Pellow", "\"/usr/lib/pellow/pellow\" -AUTOSTART"},
+        {"Pellow", "\"/usr/lib/pellow/pellow\" "},
+        {"Pellow#Autostart", "\"/opt/my programs/pellow\" -AUTOSTART"},
+        {"Pellow", "\"/opt/100%/pellow\" -X"},
+        {"Pellow", "\"/opt/$HOME/pe\\\"llow\" a"},
+        {"Pellow", "\"/opt/\xFF/pellow\" -AUTOSTART"},
+        {" Pellow\t\xFF", "\"/opt/pellow\" 100%"},
+        {"Pellow", "pellow -AUTOSTART"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const THive hive : {THive::HKCU, THive::HKLM}) {
+            SCOPED_TRACE(c.data);
+            const std::string path = home.Path() + "/entry-" + std::to_string(++n) + ".desktop";
+            testkit::WriteFile(path, xdgautostart::EntryText(c.name, c.data, hive));
+            const testkit::RunResult said = testkit::RunProgram({"desktop-file-validate", path});
+            EXPECT_EQ(said.Code, 0) << said.Output;
+            EXPECT_EQ(said.Output, "") << testkit::ReadFile(path);
+        }
+    }
 }
 
 class XdgAutostart : public ::testing::Test {
