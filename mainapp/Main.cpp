@@ -71,15 +71,18 @@ TFormMain::TFormMain(QWidget* Parent) : QMainWindow(Parent) {
     WndPropMain->SetOptions(wpAllProperties);
     CreateControls();
     ConnectHandlers();
-    // The autostart component with the properties of the window's resource,
-    // in their order: this is what keeps the user's choice at every start.
+    // The autostart component with the properties of the window's resource:
+    // this is what keeps the user's choice at every start. The start options
+    // come first, so that a Run value rewritten on the way (kept, renamed or
+    // moved to the machine's keys) keeps the switch that makes the next
+    // log-on run unattended.
     LumbraAutostart = new TLumbraAutostart(this);
     LumbraAutostart->setObjectName("LumbraAutostart");
+    LumbraAutostart->SetStartOptions("-AUTOSTART");
     LumbraAutostart->SetAppName("Pellow");
     LumbraAutostart->SetAutostart(false);
     LumbraAutostart->SetStartNextLogon(false);
     LumbraAutostart->SetGlobal(true);
-    LumbraAutostart->SetStartOptions("-AUTOSTART");
     statusSink_ = std::make_unique<PanelSink>(*StatusBar);
     previousSink_ = SetStatusSink(statusSink_.get());
 }
