@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/StrUtils.h"
+
 namespace ui {
 namespace {
 
@@ -33,17 +35,11 @@ std::string Joined(const std::vector<std::string>& Items, const std::string& Bet
     return out;
 }
 
-std::string Trimmed(const std::string& Text) {
-    const auto first = Text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return Text.substr(first, Text.find_last_not_of(' ') - first + 1);
-}
-
 // One description and its patterns as one of Qt's name filters, which Qt
 // reads from the last parentheses, apart by blanks.
 std::string NameFilter(const std::string& Description, const std::vector<std::string>& Patterns) {
     const std::string list = Joined(Patterns, " ");
-    const std::string text = Trimmed(Description);
+    const std::string text = Trim(Description);
     if (text.empty() || SamePatterns(PatternsOf(text), Patterns)) return list;
     if (text.back() == ')') {
         const auto open = text.rfind('(');
