@@ -35,6 +35,11 @@ int WidthForChars(const QLineEdit* Edit, int Count, QChar Sample) {
     return chrome + fm.horizontalAdvance(QString(Count, Sample)) + Edit->style()->pixelMetric(QStyle::PM_TextCursorWidth);
 }
 
+void PasswordEdit(QLineEdit* Edit) {
+    Edit->setEchoMode(QLineEdit::Password);
+    Edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1 }").arg(int{'*'}));
+}
+
 void Guard(const std::function<void()>& Handler) { app::Guarded(Handler); }
 
 QString Lines(const std::string& Text) {

@@ -50,6 +50,10 @@ void On(Sender* From, Signal Sig, QObject* Context, std::function<void()> Handle
 // edit counts its echo character), with its frame, margins and cursor.
 int WidthForChars(const QLineEdit* Edit, int Count, QChar Sample = QLatin1Char('0'));
 
+// Makes Edit a password edit that shows one "*" for each character, as the
+// forms' password edits do, whatever echo character the style has.
+void PasswordEdit(QLineEdit* Edit);
+
 // A reply as a text control shows it: Qt breaks lines at LF alone.
 QString Lines(const std::string& Text);
 

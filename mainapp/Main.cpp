@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "mainapp/MainOverflow.h"
@@ -71,15 +74,18 @@ TFormMain::TFormMain(QWidget* Parent) : QMainWindow(Parent) {
     WndPropMain->SetOptions(wpAllProperties);
     CreateControls();
     ConnectHandlers();
-    // The autostart component with the properties of the window's resource,
-    // in their order: this is what keeps the user's choice at every start.
+    // The autostart component with the properties of the window's resource:
+    // this is what keeps the user's choice at every start. The start options
+    // come first, so that a Run value rewritten on the way (kept, renamed or
+    // moved to the machine's keys) keeps the switch that makes the next
+    // log-on run unattended.
     LumbraAutostart = new TLumbraAutostart(this);
     LumbraAutostart->setObjectName("LumbraAutostart");
+    LumbraAutostart->SetStartOptions("-AUTOSTART");
     LumbraAutostart->SetAppName("Pellow");
     LumbraAutostart->SetAutostart(false);
     LumbraAutostart->SetStartNextLogon(false);
     LumbraAutostart->SetGlobal(true);
-    LumbraAutostart->SetStartOptions("-AUTOSTART");
     statusSink_ = std::make_unique<PanelSink>(*StatusBar);
     previousSink_ = SetStatusSink(statusSink_.get());
 }
@@ -347,7 +353,30 @@ void TFormMain::FormCreate(const std::vector<std::string>& Arguments) {
     SetAnimation(ImageListModemNotConnected);
     TimerAnimation->start();
     if (!ExamineCommandLine(Arguments)) return;
-    if (!AutostartMode) show();
+    if (!AutostartMode) ShowDrawn();
+}
+
+// The start-up goes on to the first Reload, which holds the thread to its
+// end: its reads let window messages through only once one of them has
+// waited a while, so a window not yet on screen when it begins could stay an
+// empty frame until the list is read. The window is drawn as soon as it is on
+// screen; what it shows afterwards comes with the reads' message pumping.
+void TFormMain::ShowDrawn() {
+    show();
+    QWindow* const window = windowHandle();
+    if (!window || window->isExposed()) return;
+    // Mapping a window takes the window manager a few tens of milliseconds;
+    // one it does not show at all holds the start-up no longer than this.
+    constexpr int kWaitMs = 1000;
+    QEventLoop wait;
+    QElapsedTimer since;
+    since.start();
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &wait, [&] {
+        if (window->isExposed() || since.elapsed() >= kWaitMs) wait.quit();
+    });
+    poll.start(5);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TFormMain::ReadOptions() {

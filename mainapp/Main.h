@@ -192,6 +192,9 @@ private:
     void OpenLogFile();
     // False when an unknown argument has ended the process.
     bool ExamineCommandLine(const std::vector<std::string>& Arguments);
+    // Shows the window and has it drawn once the window system has put it
+    // on the screen (waiting a moment for that, with no user input taken).
+    void ShowDrawn();
     void FormClose();
 
     void OpenChannel();

@@ -255,8 +255,9 @@ void TFormPellowSettings::FormShow() {
                                                 Qt::MatchExactly);
     if (baud >= 0) ComboBoxBaudRate->setCurrentIndex(baud);
     ComboBoxCommPort->setCurrentIndex(0);
-    const int port = ComboBoxCommPort->findText(QString::number(writtenCommPort_.value_or(o.CommPort)),
-                                                Qt::MatchExactly);
+    int32_t offered = o.CommPort;
+    if (writtenCommPort_ && writtenCommPort_->runPort == o.CommPort) offered = writtenCommPort_->written;
+    const int port = ComboBoxCommPort->findText(QString::number(offered), Qt::MatchExactly);
     if (port >= 0) ComboBoxCommPort->setCurrentIndex(port);
     portTyped_ = false;
     const bool automatic = RegReadBool("CommPortAuto", PellowKey, true);
@@ -301,7 +302,7 @@ void TFormPellowSettings::ButtonOKClick() {
     RegWriteBool(RadioButtonCommPortAuto->isChecked(), "CommPortAuto", PellowKey);
     const int32_t port = StrToInt(ItemText(ComboBoxCommPort, SelectedCommPort()));
     RegWriteInteger(port, "CommPort", PellowKey);
-    writtenCommPort_ = port;
+    writtenCommPort_ = TWrittenPort{port, o.CommPort};
     o.TypeShowText = CheckBoxTypeShowText->isChecked();
     RegWriteBool(o.TypeShowText, "TypeShowText", PellowKey);
     RegWriteBool(CheckBoxAutoSaveNewFax->isChecked(), "AutoSaveNewFax", PellowKey);

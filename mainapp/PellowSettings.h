@@ -99,6 +99,13 @@ private:
     std::optional<bool> writtenLogFile_;
     std::optional<bool> writtenAutoSaveNewFax_;
     std::optional<bool> writtenAutoPlayNewVoice_;
-    std::optional<int32_t> writtenCommPort_;
+    // The port OK last wrote, with the run's port at that moment: the run's
+    // port changes only when a search finds the modem, and a port found
+    // since is where the modem is, so it is offered in place of the written one.
+    struct TWrittenPort {
+        int32_t written;
+        int32_t runPort;
+    };
+    std::optional<TWrittenPort> writtenCommPort_;
     bool portTyped_ = false;
 };

@@ -87,7 +87,7 @@ void TForm3ComMsgSettings::CreateControls() {
     LabelFernabfragePasswort = Make<QLabel>(GroupBoxRemoteControl, "LabelFernabfragePasswort");
     EditFernabfragePasswort = Make<QLineEdit>(GroupBoxRemoteControl, "EditFernabfragePasswort");
     EditFernabfragePasswort->setMaxLength(4);
-    EditFernabfragePasswort->setEchoMode(QLineEdit::Password);
+    dialogkit::PasswordEdit(EditFernabfragePasswort);
     EditFernabfragePasswort->setToolTip("Password for remote control. Only digits are allowed!");
     EditFernabfragePasswort->setFixedWidth(dialogkit::WidthForChars(EditFernabfragePasswort, 4));
     auto* remote = new QHBoxLayout(GroupBoxRemoteControl);

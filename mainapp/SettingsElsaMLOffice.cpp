@@ -249,7 +249,7 @@ void TFormElsaMLOfficeSettings::CreateOtherPages() {
     CheckBoxRemoteConfiguration = Make<QCheckBox>(GroupBoxDialIn, "CheckBoxRemoteConfiguration");
     LabelPassword = Make<QLabel>(GroupBoxDialIn, "LabelPassword");
     EditRemotePassword = Make<QLineEdit>(GroupBoxDialIn, "EditRemotePassword");
-    EditRemotePassword->setEchoMode(QLineEdit::Password);
+    dialogkit::PasswordEdit(EditRemotePassword);
     auto* dialIn = new QGridLayout(GroupBoxDialIn);
     dialIn->addWidget(CheckBoxRemoteControl, 0, 0, 1, 2);
     dialIn->addWidget(CheckBoxRemoteConfiguration, 1, 0, 1, 2);

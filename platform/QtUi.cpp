@@ -17,6 +17,8 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "platform/FileFilter.h"
+
 namespace ui {
 namespace {
 
@@ -54,14 +56,7 @@ QStyle::StandardPixmap Pixmap(Icon icon) {
     }
 }
 
-// "Text|*.tif;*.tiff|All|*.*" -> "Text (*.tif *.tiff);;All (*.*)"
-QString QtFilter(const std::string& filter) {
-    const QStringList parts = Q(filter).split('|');
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
-    return out.join(";;");
-}
+QString QtFilter(const std::string& filter) { return Q(QtNameFilters(filter)); }
 
 QMessageBox::StandardButton QtButton(int result) {
     switch (result) {

@@ -11,7 +11,9 @@
 #include "mainapp/MainPictures.h"
 #include "mainapp/MainRules.h"
 #include "platform/Files.h"
+#include "platform/Registry.h"
 #include "support/QelStatusBar.h"
+#include "support/lumbraAutostart.h"
 #include "tests/mainapp/MainTestKit.h"
 
 using namespace maintest;
@@ -302,6 +304,72 @@ TEST_F(MainStartTest, UnknownParameterEndsWithItsMessage) {
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0].text, "In the command line, there is an unkown parameter:\r/AUTOSTART");
     EXPECT_EQ(p[0].caption, "Pellow");
+}
+
+// ------------------------------------------------------------- autostart
+
+// The Run value that an earlier OK wrote (of a program since moved), as each
+// start of the window finds it: the start rewrites it for the program as it
+// is now and keeps the autostart switch in it, on the machine's keys when the
+// user may change them and on the user's otherwise, and the desktop's
+// autostart entry follows. A next log-on then starts the program unattended.
+TEST_F(MainStartTest, EveryStartKeepsTheAutostartSwitch) {
+    using registry::THive;
+    const std::string run = TLumbraAutostart::RunKey;
+    const std::string wanted = "\"" + app::ProgramFile() + "\" -AUTOSTART";
+    auto value = [&](THive Hive) {
+        registry::TRegistry reg(Hive, registry::TRegAccess::Read);
+        if (!reg.OpenKeyReadOnly(run) || !reg.ValueExists("Pellow")) return std::string("(none)");
+        return reg.ReadString("Pellow");
+    };
+    auto exec = [&](const std::string& Entry) {
+        const std::string path = home.Path() + Entry;
+        if (!files::FileExists(path)) return std::string("(none)");
+        const std::string text = testkit::ReadFile(path);
+        const auto at = text.find("\nExec=");
+        return text.substr(at + 6, text.find('\n', at + 1) - at - 6);
+    };
+    const struct {
+        bool machineLocked;
+        THive kept, emptied;
+        const char* entry;
+    } cases[] = {{false, THive::HKLM, THive::HKCU, "/xdg-system/autostart/Pellow.desktop"},
+                 {true, THive::HKCU, THive::HKLM, "/xdg/autostart/Pellow.desktop"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machineLocked ? "machine locked" : "machine writable");
+        {
+            registry::TRegistry user(THive::HKCU);
+            ASSERT_TRUE(user.OpenKey(run, true));
+            user.WriteString("Pellow", "\"/old/place/pellow\" -AUTOSTART");
+            registry::TRegistry machine(THive::HKLM);
+            ASSERT_TRUE(machine.OpenKey("\\SOFTWARE", true));
+        }
+        if (c.machineLocked) {
+            ASSERT_EQ(chmod(registry::HivePath(THive::HKLM).c_str(), 0444), 0);
+        }
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start);
+            TLumbraAutostart::ResetFirstWrite();
+            TFormMain& f = Create();
+            EXPECT_EQ(value(c.kept), wanted);
+            EXPECT_EQ(value(c.emptied), "(none)");
+            EXPECT_EQ(exec(c.entry), wanted);
+            EXPECT_TRUE(f.LumbraAutostart->autostart());
+            form.reset();
+        }
+        // The next case starts from a machine and a user without the value.
+        chmod(registry::HivePath(THive::HKLM).c_str(), 0644);
+        registry::TRegistry reg(c.kept);
+        ASSERT_TRUE(reg.OpenKey(run, false));
+        reg.DeleteValue("Pellow");
+    }
+    // Without a Run value a start writes none.
+    TLumbraAutostart::ResetFirstWrite();
+    Create();
+    EXPECT_EQ(value(THive::HKCU), "(none)");
+    EXPECT_EQ(value(THive::HKLM), "(none)");
+    EXPECT_EQ(exec("/xdg/autostart/Pellow.desktop"), "(none)");
+    EXPECT_EQ(exec("/xdg-system/autostart/Pellow.desktop"), "(none)");
 }
 
 }  // namespace

@@ -70,6 +70,8 @@ TEST(Settings3comMsg, TheProfessionalModelShowsEverySetting) {
     EXPECT_TRUE(f.CheckBoxFernabfrage->isChecked());
     EXPECT_EQ(f.EditFernabfragePasswort->text(), "4711");
     EXPECT_EQ(f.EditFernabfragePasswort->echoMode(), QLineEdit::Password);
+    // One "*" for each character, as the dialog has always shown it.
+    EXPECT_EQ(f.EditFernabfragePasswort->displayText().toStdString(), "****");
     EXPECT_EQ(f.ComboBoxKlingelzeichen->currentText(), "5");
     EXPECT_FALSE(f.CheckBoxMonitor->isChecked());
     for (QWidget* w : f.findChildren<QWidget*>()) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();

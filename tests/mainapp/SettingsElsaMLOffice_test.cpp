@@ -139,6 +139,8 @@ TEST(SettingsElsaMLOffice, APaintReadsTheModemAndTheRepliesFillTheControls) {
     EXPECT_FALSE(f.CheckBoxRemoteControl->isChecked());
     EXPECT_TRUE(f.CheckBoxRemoteConfiguration->isChecked());
     EXPECT_EQ(f.EditRemotePassword->text(), "4711");
+    // One "*" for each character, as the dialog has always shown it.
+    EXPECT_EQ(f.EditRemotePassword->displayText().toStdString(), "****");
     EXPECT_EQ(f.ComboBoxNoOfRings->currentText(), "4 x");
     EXPECT_TRUE(f.CheckBoxAccousticRing->isChecked());
     EXPECT_FALSE(f.CheckBoxRingIndication->isChecked());

@@ -68,13 +68,14 @@ protected:
         const auto at = text.find("\nExec=");
         return text.substr(at + 6, text.find('\n', at + 1) - at - 6);
     }
-    // The main window's component as its resource sets it up at every start.
+    // The main window's component as it is set up at every start: the start
+    // options first, so that what the start rewrites keeps them.
     static void StartProgram(TLumbraAutostart& A) {
+        A.SetStartOptions("-AUTOSTART");
         A.SetAppName("Pellow");
         A.SetAutostart(false);
         A.SetStartNextLogon(false);
         A.SetGlobal(true);
-        A.SetStartOptions("-AUTOSTART");
     }
     static std::string Quoted() { return "\"" + app::ProgramFile() + "\""; }
 
@@ -114,6 +115,12 @@ TEST_F(LumbraAutostart, TheFirstWriteKeepsTheRunState) {
     a.SetAutostart(false);
     EXPECT_TRUE(a.autostart());
     EXPECT_EQ(UserEntry(), Quoted() + " -AUTOSTART");
+    // It writes the value afresh, with the start options it has at that moment.
+    TLumbraAutostart::ResetFirstWrite();
+    a.SetStartOptions("");
+    a.SetAutostart(false);
+    EXPECT_EQ(Value(THive::HKCU, kRun, "Pellow"), Data(""));
+    EXPECT_EQ(UserEntry(), Quoted());
 }
 
 TEST_F(LumbraAutostart, StartsOnAMachineItMayNotChangeRewriteTheUsersValue) {
@@ -125,9 +132,9 @@ TEST_F(LumbraAutostart, StartsOnAMachineItMayNotChangeRewriteTheUsersValue) {
         TLumbraAutostart a;
         StartProgram(a);
         EXPECT_FALSE(a.Global());
-        // Written at the first write, while the start options were still empty.
-        EXPECT_EQ(Value(THive::HKCU, kRun, "Pellow"), Data(""));
-        EXPECT_EQ(UserEntry(), Quoted());
+        // Written at the first write for the program as it is now, switch and all.
+        EXPECT_EQ(Value(THive::HKCU, kRun, "Pellow"), Data("-AUTOSTART"));
+        EXPECT_EQ(UserEntry(), Quoted() + " -AUTOSTART");
         EXPECT_TRUE(a.autostart());
         // The options dialog's OK writes the options again.
         a.SetAutostart(true);
@@ -145,9 +152,9 @@ TEST_F(LumbraAutostart, StartsOnAWritableMachineMoveTheValueThere) {
     EXPECT_TRUE(a.Global());
     EXPECT_EQ(Value(THive::HKCU, kRun, "Pellow"), "(none)");
     EXPECT_EQ(Value(THive::HKCU, kRunOnce, "Pellow"), "(none)");
-    EXPECT_EQ(Value(THive::HKLM, kRun, "Pellow"), Data(""));
+    EXPECT_EQ(Value(THive::HKLM, kRun, "Pellow"), Data("-AUTOSTART"));
     EXPECT_EQ(UserEntry(), "(none)");
-    EXPECT_EQ(MachineEntry(), Quoted());
+    EXPECT_EQ(MachineEntry(), Quoted() + " -AUTOSTART");
     // The test key went again; the key made on the way to it stays, empty.
     TRegistry reg(THive::HKLM);
     EXPECT_FALSE(reg.KeyExists("\\Software\\Lumbra\\test"));

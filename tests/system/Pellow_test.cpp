@@ -380,34 +380,57 @@ TEST_F(PellowSystemTest, ClosingWithoutAutostartReleasesNothing) {
     EXPECT_EQ(Count(sim->TranscriptLines(), "ATE0V1+mtp="), 0);
 }
 
-// The autostart entry of an earlier installation, on a machine whose HKLM
-// the user may not change: every start rewrites the user's Run value for the
-// program as it is now, and the desktop's autostart entry follows it.
+// The autostart entry of an earlier installation: every ordinary start
+// rewrites the Run value for the program as it is now and keeps the
+// autostart switch in it, so that the next log-on starts it unattended. On a
+// machine whose HKLM the user may not change the value stays the user's;
+// where HKLM may be changed it moves there. The desktop's autostart entry
+// follows the value.
 TEST_F(PellowSystemTest, EveryStartKeepsTheUsersAutostartAndPointsItAtThisProgram) {
     std::filesystem::create_symlink(home.Path() + "/no-such-device", testkit::PortLink(1));
-    testkit::WriteFile(home.Path() + "/registry/HKCU.reg",
-                       Hive() + "\n[HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
-                                "\"Pellow\"=\"\\\"/old/place/pellow\\\" -AUTOSTART\"\n");
-    const std::string machine = home.Path() + "/registry/HKLM.reg";
-    testkit::WriteFile(machine, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\n");
-    ASSERT_EQ(chmod(machine.c_str(), 0444), 0);
     const std::string program = std::filesystem::canonical(testkit::BinDir() + "/pellow").string();
-    const std::string entry = home.Path() + "/xdg/autostart/Pellow.desktop";
-    for (int start = 0; start < 2; ++start) {
-        SCOPED_TRACE(start);
-        std::filesystem::remove(LogPath());
-        auto run = Start();
-        ASSERT_TRUE(WaitFor([&] { return testkit::ReadFile(LogPath()).find("Start von Pellow!") != std::string::npos; }, 20));
-        // Up to its message loop, where a SIGTERM closes the window.
-        EXPECT_EQ(run->Wait(1.5), -1);
-        run->Signal(SIGTERM);
-        EXPECT_EQ(run->Wait(30), 0);
-        // The quoted path and the blank before the start options, which are still empty then.
-        EXPECT_NE(Hive().find("\"Pellow\"=\"\\\"" + program + "\\\" \"\n"), std::string::npos) << Hive();
-        const std::string text = testkit::ReadFile(entry);
-        EXPECT_NE(text.find("\nExec=\"" + program + "\"\n"), std::string::npos) << text;
+    const std::string machine = home.Path() + "/registry/HKLM.reg";
+    const std::string userEntry = home.Path() + "/xdg/autostart/Pellow.desktop";
+    const std::string machineEntry = home.Path() + "/xdg-system/autostart/Pellow.desktop";
+    const std::string options = Hive();
+    const struct {
+        bool machineLocked;
+        const char* hive;
+    } cases[] = {{true, "HKCU.reg"}, {false, "HKLM.reg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hive);
+        testkit::WriteFile(home.Path() + "/registry/HKCU.reg",
+                           options + "\n[HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
+                                     "\"Pellow\"=\"\\\"/old/place/pellow\\\" -AUTOSTART\"\n");
+        std::filesystem::remove(machine);
+        testkit::WriteFile(machine, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\n");
+        if (c.machineLocked) {
+            ASSERT_EQ(chmod(machine.c_str(), 0444), 0);
+        }
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start);
+            std::filesystem::remove(LogPath());
+            auto run = Start();
+            ASSERT_TRUE(WaitFor([&] { return testkit::ReadFile(LogPath()).find("Start von Pellow!") != std::string::npos; }, 20));
+            // Up to its message loop, where a SIGTERM closes the window.
+            EXPECT_EQ(run->Wait(1.5), -1);
+            run->Signal(SIGTERM);
+            EXPECT_EQ(run->Wait(30), 0);
+            const std::string hive = testkit::ReadFile(home.Path() + "/registry/" + c.hive);
+            EXPECT_NE(hive.find("\"Pellow\"=\"\\\"" + program + "\\\" -AUTOSTART\"\n"), std::string::npos) << hive;
+            const std::string text = testkit::ReadFile(c.machineLocked ? userEntry : machineEntry);
+            EXPECT_NE(text.find("\nExec=\"" + program + "\" -AUTOSTART\n"), std::string::npos) << text;
+            EXPECT_FALSE(std::filesystem::exists(c.machineLocked ? machineEntry : userEntry));
+        }
+        if (c.machineLocked) {
+            EXPECT_EQ(testkit::ReadFile(machine), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\n");
+            ASSERT_EQ(chmod(machine.c_str(), 0644), 0);
+        } else {
+            EXPECT_EQ(Hive().find("CurrentVersion\\Run]\n\"Pellow\""), std::string::npos) << Hive();
+        }
+        std::filesystem::remove(userEntry);
+        std::filesystem::remove(machineEntry);
     }
-    EXPECT_EQ(testkit::ReadFile(machine), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\n");
 }
 
 }  // namespace
