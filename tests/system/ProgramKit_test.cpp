@@ -54,6 +54,9 @@ TEST(ProgramKit, TheEndIsTheExitCodeOrTheSignal) {
 }
 
 TEST(DesktopKit, AWindowIsFoundTakesTheFocusAndGetsTheKeys) {
+    // The programs' private desktop folders do not keep the window manager
+    // from its settings.
+    testkit::TempHome home;
     testkit::Desktop desktop;
     if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
     if (!testkit::HaveProgram("xmessage")) GTEST_SKIP() << "xmessage not installed (x11-utils)";

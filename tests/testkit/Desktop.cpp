@@ -77,9 +77,16 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
     }
     display_ = ":" + number;
 
+    // The window manager and the panel read the machine's own settings,
+    // whatever private desktop folders the test has set for the programs.
+    EnvChanges own = Env();
+    own["XDG_CONFIG_HOME"] = dir_ + "/config";
+    own["XDG_CONFIG_DIRS"] = "/etc/xdg";
+    own["XDG_DATA_HOME"] = dir_ + "/data";
+    own["XDG_DATA_DIRS"] = "/usr/local/share:/usr/share";
     if (opt_.WindowManager) {
         wm_ = std::make_unique<Program>(std::vector<std::string>{"openbox", "--sm-disable"},
-                                        Program::Options{Env(), dir_ + "/openbox.log", -1, ""});
+                                        Program::Options{own, dir_ + "/openbox.log", -1, ""});
         // The window manager has taken the screen once it tells its desktops.
         if (!WaitFor([&] { return XdotoolOk({"get_num_desktops"}); }, 30)) {
             missing_ = "openbox did not take the screen";
@@ -89,7 +96,7 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
     if (opt_.Tray) {
         WriteFile(dir_ + "/tint2rc", kPanelRc);
         panel_ = std::make_unique<Program>(std::vector<std::string>{"tint2", "-c", dir_ + "/tint2rc"},
-                                           Program::Options{Env(), dir_ + "/tint2.log", -1, ""});
+                                           Program::Options{own, dir_ + "/tint2.log", -1, ""});
         // The panel is up once its window is; it then owns the tray selection.
         if (!WaitFor([&] { return !WindowsOfClass("^[Tt]int2$").empty(); }, 30)) {
             missing_ = "tint2 did not start (" + dir_ + "/tint2.log)";
