@@ -14,7 +14,7 @@ fuzz_seconds=${PELLOW_FUZZ_SECONDS:-15}
 # Murmel's tests and the sound device's, whose threads meet the GUI thread,
 # once more under ThreadSanitizer, in a build folder of their own; tests that
 # are not built there have no label and are left out.
-tsan_targets=(modemsim test_platform_AudioOut_test)
+tsan_targets=(modemsim test_platform_AudioOut_test test_platform_RegistryThreads_test)
 for t in tests/murmel/*_test.cpp; do tsan_targets+=("test_murmel_$(basename "$t" .cpp)"); done
 cmake -S . -B build-tsan -DPELLOW_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-tsan -j"$(nproc)" --target "${tsan_targets[@]}"
