@@ -7,16 +7,20 @@
 #include <new>
 
 #include "murmel/DebugLog.h"
-#include "murmel/GsmRepack.h"
-#include "murmel/MessageWav.h"
 #include "murmel/MurmelProfile.h"
 #include "murmel/WorkerMessages.h"
 #include "platform/AudioCodec.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
+#include "voice/GsmRepack.h"
+#include "voice/MessageWav.h"
 
 namespace murmel {
+
+using voice::kGsmBlockBytes;
+using voice::kGsmFrameBytes;
+using voice::kWavHeaderBytes;
 
 namespace {
 
@@ -133,7 +137,7 @@ std::size_t PairsToBlocks(uint8_t* Data, std::size_t Length, bool Encapsulated) 
         } else {
             std::memcpy(pair, Data + at, sizeof pair);
         }
-        GsmPairToMsGsm(pair, Data + blocks * kGsmBlockBytes);
+        voice::GsmPairToMsGsm(pair, Data + blocks * kGsmBlockBytes);
         ++blocks;
     }
     return blocks;
@@ -187,7 +191,7 @@ int konvertiere(std::span<uint8_t> Buffer, std::size_t Position, std::time_t Clo
     if (!wav) return 0;
     std::size_t used = 0, produced = 0;
     if (!stream->Convert(data, gsmLength, wav.get() + kWavHeaderBytes, capacity, used, produced)) return 0;
-    WriteMessageWavHeader(wav.get(), static_cast<uint32_t>(produced));
+    voice::WriteMessageWavHeader(wav.get(), static_cast<uint32_t>(produced));
 
     const int32_t counter = GetProfileInt(kOptions, "Counter", 1);
     const std::string name = NumberedName("Voic%04d.wav", counter);

@@ -1,8 +1,8 @@
-#include "murmel/MessageWav.h"
+#include "voice/MessageWav.h"
 
 #include <cstring>
 
-namespace murmel {
+namespace voice {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::array<uint8_t, kWavHeaderBytes> MessageWavHeader(uint32_t DataLength) {
     return header;
 }
 
-}  // namespace murmel
+}  // namespace voice

@@ -1,5 +1,5 @@
 // The 44-byte header of the message WAV files, byte for byte.
-#include "murmel/MessageWav.h"
+#include "voice/MessageWav.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(MessageWav, HeaderByteForByte) {
           0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0x67, 0x45, 0x23, 0x01}},
     };
     for (const auto& c : cases) {
-        const auto header = murmel::MessageWavHeader(c.data);
+        const auto header = voice::MessageWavHeader(c.data);
         EXPECT_EQ(std::vector<uint8_t>(header.begin(), header.end()), c.bytes) << c.data;
     }
 }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace murmel {
+namespace voice {
 
 constexpr std::size_t kWavHeaderBytes = 44;
 constexpr uint32_t kWavBytesPerSecond = 16000;
@@ -15,4 +15,4 @@ constexpr uint32_t kWavBytesPerSecond = 16000;
 void WriteMessageWavHeader(uint8_t* Out, uint32_t DataLength);
 std::array<uint8_t, kWavHeaderBytes> MessageWavHeader(uint32_t DataLength);
 
-}  // namespace murmel
+}  // namespace voice
