@@ -1,6 +1,7 @@
 #include "echolet/GsmWav.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -39,28 +40,18 @@ int GsmToWav(uint8_t* Data, std::size_t Length, const std::string& Output) {
         std::memcpy(pair, Data + k * kPairBytes, kPairBytes);
         voice::GsmPairToMsGsm(pair, Data + k * kGsmBlockBytes);
     }
-    auto stream = audio::CompressionStream::Open(audio::kGsm610, audio::kPcm8k16Mono);
-    if (!stream) return 0;
-    std::size_t size = 0;
-    if (!stream->Size(count * kGsmBlockBytes, size)) return 0;
-    const std::size_t capacity = size * 3 / 2;
-    std::vector<uint8_t> wav(capacity + voice::kWavHeaderBytes);
-    std::size_t used = 0, produced = 0;
-    if (!stream->Convert(Data, count * kGsmBlockBytes, wav.data() + voice::kWavHeaderBytes, capacity, used, produced))
-        return 0;
-    stream->Close();
-    voice::WriteMessageWavHeader(wav.data(), static_cast<uint32_t>(produced));
-    const std::size_t total = voice::kWavHeaderBytes + produced;
+    const std::optional<voice::MessageWavImage> wav = voice::GsmBlocksToMessageWav(Data, count * kGsmBlockBytes);
+    if (!wav) return 0;
     if (Output.empty()) {
-        PlayWaveImage(std::string_view(reinterpret_cast<const char*>(wav.data()), total));
+        PlayWaveImage(wav->View());
         return 1;
     }
-    return WriteAll(Output, wav.data(), total) ? 1 : 0;
+    return WriteAll(Output, wav->bytes.get(), wav->size) ? 1 : 0;
 }
 
 int WavToGsm(const uint8_t* Wav, std::size_t Length, const std::string& Output) {
     std::size_t offset = 0, length = 0;
-    if (!MessageWavSamples(std::string_view(reinterpret_cast<const char*>(Wav), Length), offset, length)) {
+    if (!voice::MessageWavSamples(std::string_view(reinterpret_cast<const char*>(Wav), Length), offset, length)) {
         EcholetMessage("Wav-File must have 1 Cannel, 8000 Hz, 16 Bit", ui::IconError);
         return 0;
     }
