@@ -11,7 +11,7 @@ fuzz_seconds=${PELLOW_FUZZ_SECONDS:-15}
 [ "$fuzz_seconds" -eq 0 ] || tools/run-fuzz.sh --time "$fuzz_seconds"
 (cd build && ctest --output-on-failure -j"$(nproc)")
 
-# Murmel's tests and the sound device's, whose threads meet the GUI thread,
+# Murmel's tests, the sound device's and the registry's stress test, whose threads meet the GUI thread,
 # once more under ThreadSanitizer, in a build folder of their own; tests that
 # are not built there have no label and are left out.
 tsan_targets=(modemsim test_platform_AudioOut_test test_platform_RegistryThreads_test)
