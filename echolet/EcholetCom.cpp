@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/App.h"
-#include "murmel/MurmelProfile.h"
 #include "platform/Files.h"
 #include "platform/Ui.h"
+#include "voice/PortSettings.h"
 
 namespace echolet {
 
@@ -83,7 +83,7 @@ int CEcholetCom::opencom() {
         m_hCom->Purge(true, false);
         return 1;
     }
-    const murmel::PortSettings settings = murmel::ReadMurmelPortSettings();
+    const voice::PortSettings settings = voice::ReadMurmelPortSettings();
     serial::PortPtr port = serial::OpenPort(settings.port);
     if (!port) return 0;
     m_hCom = std::move(port);

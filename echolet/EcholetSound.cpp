@@ -56,16 +56,4 @@ void StopPlaying() {
     if (g_playing) g_playing->quit();
 }
 
-bool MessageWavSamples(std::string_view Image, std::size_t& Offset, std::size_t& Length) {
-    const auto wave = audio::ParseWave(Image);
-    if (!wave) return false;
-    const audio::WaveFormat& f = wave->format;
-    if (f.formatTag != audio::kFormatPcm || f.channels != 1 || f.samplesPerSec != 8000 || f.avgBytesPerSec != 16000 ||
-        f.blockAlign != 2 || f.bitsPerSample != 16 || wave->declaredSize != wave->dataSize)
-        return false;
-    Offset = wave->dataOffset;
-    Length = wave->dataSize;
-    return true;
-}
-
 }  // namespace echolet

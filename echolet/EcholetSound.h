@@ -1,6 +1,5 @@
 #pragma once
-// Echolet's sound on the PC: WAV images and files played to their end, and
-// the samples of a message WAV file found in its chunks.
+// Echolet's sound on the PC: WAV images and files played to their end.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,11 +15,5 @@ bool PlayWaveImage(std::string_view Image);
 bool PlayWaveFile(const std::string& Path);
 // Ends the sound being played now, if any (from the GUI thread).
 void StopPlaying();
-
-// Where the samples of a message WAV file lie: true when Image is RIFF/WAVE
-// with a "fmt " chunk of exactly 1 channel, 8000 Hz, 16000 bytes a second,
-// block align 2, 16-bit PCM, and a "data" chunk behind it that lies wholly
-// inside the image.
-bool MessageWavSamples(std::string_view Image, std::size_t& Offset, std::size_t& Length);
 
 }  // namespace echolet

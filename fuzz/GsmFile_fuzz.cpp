@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "echolet/EcholetSound.h"
 #include "echolet/GsmFile.h"
 #include "echolet/GsmWav.h"
 #include "fuzz/FuzzKit.h"
+#include "voice/MessageWav.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     fuzz::NewRun();
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
                 std::ifstream in(out, std::ios::binary);
                 const std::string wav{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
                 std::size_t offset = 0, length = 0;
-                if (!MessageWavSamples(wav, offset, length) || length != (Size - 2) / 66 * 640) __builtin_trap();
+                if (!voice::MessageWavSamples(wav, offset, length) || length != (Size - 2) / 66 * 640) __builtin_trap();
             }
         });
     }

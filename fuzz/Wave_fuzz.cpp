@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "echolet/EcholetSound.h"
 #include "echolet/GsmWav.h"
 #include "fuzz/FuzzKit.h"
 #include "platform/AudioOut.h"
+#include "voice/MessageWav.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     fuzz::NewRun();
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
             __builtin_trap();
     }
     std::size_t offset = 0, length = 0;
-    const bool message = echolet::MessageWavSamples(image, offset, length);
+    const bool message = voice::MessageWavSamples(image, offset, length);
     const std::string out = fuzz::FuzzHome() + "/converted.gsm";
     std::filesystem::remove(out);
     fuzz::Tolerate([&] {

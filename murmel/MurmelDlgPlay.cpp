@@ -9,7 +9,6 @@
 #include <iterator>
 
 #include "murmel/DebugLog.h"
-#include "murmel/GsmRepack.h"
 #include "murmel/konvertiere.h"
 #include "murmel/MurmelDlg.h"
 #include "murmel/MurmelPictures.h"
@@ -19,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/Mail.h"
 #include "platform/Ui.h"
+#include "voice/GsmRepack.h"
 
 namespace murmel {
 
@@ -30,7 +30,7 @@ namespace {
 constexpr std::size_t kWaveHeader = 44;
 // The longest message the modem's memory can hold, as a message file: the
 // whole download buffer in 33-byte frames of 160 samples of 16 bits each.
-constexpr std::size_t kLongestMessageWav = kWaveHeader + kDownloadBytes / kGsmFrameBytes * 320;
+constexpr std::size_t kLongestMessageWav = kWaveHeader + kDownloadBytes / voice::kGsmFrameBytes * 320;
 // Skip previous gives up after this many numbers without a file.
 constexpr int kSkipPreviousRange = 31;
 

@@ -22,18 +22,6 @@ bool OpenValue(TRegistry& reg, const std::string& Key, const std::string& Entry)
     return reg.OpenKeyReadOnly(Key) && reg.ValueExists(Entry);
 }
 
-std::string ReadText(const std::string& Key, const std::string& Entry, const std::string& Default) {
-    try {
-        TRegistry reg(registry::THive::HKCU, registry::TRegAccess::Read);
-        if (!OpenValue(reg, Key, Entry)) return Default;
-        const TRegDataType t = reg.GetDataType(Entry);
-        if (t != TRegDataType::rdString && t != TRegDataType::rdExpandString) return Default;
-        return reg.ReadString(Entry);
-    } catch (const std::exception&) {
-        return Default;
-    }
-}
-
 template <class Write>
 bool WriteValue(const std::string& Section, Write write) {
     try {
@@ -70,7 +58,7 @@ std::string ProfileKey() { return std::string("Software\\") + kRegistryKeyWord +
 std::string SectionKey(const std::string& Section) { return "\\" + ProfileKey() + "\\" + Section; }
 
 std::string GetProfileString(const std::string& Section, const std::string& Entry, const std::string& Default) {
-    return ReadText(SectionKey(Section), Entry, Default);
+    return voice::ReadSettingText(SectionKey(Section), Entry, Default);
 }
 
 int32_t GetProfileInt(const std::string& Section, const std::string& Entry, int32_t Default) {
@@ -110,16 +98,5 @@ std::string WithSeparator(const std::string& Folder) {
 }
 
 std::string OutputFolder() { return WithSeparator(GetProfileString(kOptions, "Path", CurrentDirectory())); }
-
-PortSettings ReadMurmelPortSettings() {
-    // The reader's buffer holds 198 bytes with the terminating zero.
-    constexpr std::size_t kBuffer = 198;
-    const std::string key = std::string("\\Software\\") + kRegistryKeyWord + "\\Murmel\\" + kOptions;
-    const auto fitting = [&](const char* entry, const char* fallback) {
-        std::string v = ReadText(key, entry, fallback);
-        return v.size() + 1 > kBuffer ? std::string(fallback) : v;
-    };
-    return {fitting("Port", kWorkerPort), fitting("Baudrate", kWorkerBaudrate)};
-}
 
 }  // namespace murmel

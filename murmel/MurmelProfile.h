@@ -5,10 +5,12 @@
 // "Install"). Texts are string values, numbers 32-bit integer values, flags
 // the texts "TRUE" and "FALSE". A value that is missing or of another kind
 // reads as the caller's default; reads never create a key, and failed writes
-// are not reported. Echolet reads Murmel's port settings through this unit
-// too.
+// are not reported. Echolet reads Murmel's port settings through
+// voice/PortSettings.h.
 #include <cstdint>
 #include <string>
+
+#include "voice/PortSettings.h"
 
 namespace murmel {
 
@@ -24,8 +26,8 @@ constexpr const char* kInstall = "Install";
 // The defaults of the values whose readers differ: the dialogs show an empty
 // port and speed (an empty port starts the port search), the workers and
 // Echolet fall back to these.
-constexpr const char* kWorkerPort = "COM2";
-constexpr const char* kWorkerBaudrate = "115200";
+constexpr const char* kWorkerPort = voice::kDefaultPort;
+constexpr const char* kWorkerBaudrate = voice::kDefaultBaudrate;
 
 // The profile name: the program file's name without its extension. The
 // program files are the Windows names in lower case ("Murmel.exe" is
@@ -63,15 +65,5 @@ std::string WithSeparator(const std::string& Folder);
 std::string OutputFolder();
 // The longest file name the programs use; longer names are not used.
 constexpr std::size_t kMaxPath = 260;
-
-// Murmel's port settings as Echolet reads them: "Port" and "Baudrate" of
-// "Software\Hollin\Murmel\Options", whatever the running program's profile
-// is. A value that is missing, not text, or 198 bytes or longer (it does not
-// fit the reader's buffer) gives its default, "COM2" or "115200".
-struct PortSettings {
-    std::string port;
-    std::string baudrate;
-};
-PortSettings ReadMurmelPortSettings();
 
 }  // namespace murmel

@@ -2,21 +2,21 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
-#include <new>
 
 #include "murmel/DebugLog.h"
-#include "murmel/GsmRepack.h"
-#include "murmel/MessageWav.h"
 #include "murmel/MurmelProfile.h"
 #include "murmel/WorkerMessages.h"
-#include "platform/AudioCodec.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
+#include "voice/GsmRepack.h"
+#include "voice/MessageWav.h"
 
 namespace murmel {
+
+using voice::kGsmBlockBytes;
+using voice::kGsmFrameBytes;
 
 namespace {
 
@@ -133,7 +133,7 @@ std::size_t PairsToBlocks(uint8_t* Data, std::size_t Length, bool Encapsulated) 
         } else {
             std::memcpy(pair, Data + at, sizeof pair);
         }
-        GsmPairToMsGsm(pair, Data + blocks * kGsmBlockBytes);
+        voice::GsmPairToMsGsm(pair, Data + blocks * kGsmBlockBytes);
         ++blocks;
     }
     return blocks;
@@ -176,18 +176,8 @@ int konvertiere(std::span<uint8_t> Buffer, std::size_t Position, std::time_t Clo
     const std::size_t gsmLength = PairsToBlocks(data, length, encapsulated) * kGsmBlockBytes;
     DebugLog("   %s, %li Bytes GSM.", encapsulated ? "38-Byte-Rahmen" : "33-Byte-Rahmen", static_cast<long>(gsmLength));
 
-    auto stream = audio::CompressionStream::Open(audio::kGsm610, audio::kPcm8k16Mono);
-    if (!stream) return 0;
-    std::size_t estimate = 0;
-    if (!stream->Size(gsmLength, estimate)) return 0;
-    // Half again the stream's estimate, as the conversion's buffer; what the
-    // conversion does not fill is never touched, so it is not cleared either.
-    const std::size_t capacity = estimate * 3 / 2;
-    std::unique_ptr<uint8_t[]> wav(new (std::nothrow) uint8_t[capacity + kWavHeaderBytes]);
+    const std::optional<voice::MessageWavImage> wav = voice::GsmBlocksToMessageWav(data, gsmLength);
     if (!wav) return 0;
-    std::size_t used = 0, produced = 0;
-    if (!stream->Convert(data, gsmLength, wav.get() + kWavHeaderBytes, capacity, used, produced)) return 0;
-    WriteMessageWavHeader(wav.get(), static_cast<uint32_t>(produced));
 
     const int32_t counter = GetProfileInt(kOptions, "Counter", 1);
     const std::string name = NumberedName("Voic%04d.wav", counter);
@@ -196,7 +186,7 @@ int konvertiere(std::span<uint8_t> Buffer, std::size_t Position, std::time_t Clo
     // The file appears under its name only when it is complete, with its time.
     bool unwritten = false;
     const bool whole = files::ReplaceFile(name, [&](int fd) {
-        if (!files::WriteBytes(fd, wav.get(), kWavHeaderBytes + produced)) {
+        if (!files::WriteBytes(fd, wav->bytes.get(), wav->size)) {
             unwritten = true;
             return false;
         }

@@ -1,5 +1,8 @@
 #include "platform/Mail.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,16 +11,19 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/Shell.h"
@@ -158,6 +164,69 @@ void ReapLingering() {
     std::erase_if(pids, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
+// Both routes start their program with the C library's posix_spawn, not with
+// QProcess: Qt starts a child by a vfork-like clone whose child runs C
+// library calls in our address space before it runs the program, and under
+// ThreadSanitizer (whose hooks those calls are) the starting thread's later
+// synchronisation is then lost, so that every object it shares with a
+// worker thread (the registry, for Murmel) is reported. The C library's
+// spawn runs nothing of ours in the child.
+std::optional<pid_t> Spawn(std::vector<std::string> Args, const posix_spawn_file_actions_t* Actions) {
+    std::vector<char*> argv;
+    for (auto& a : Args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (::posix_spawn(&pid, argv[0], Actions, nullptr, argv.data(), environ) != 0) return std::nullopt;
+    return pid;
+}
+
+enum class Ending { Succeeded, Failed, Running };
+
+// How the program ended, if it does before Limit.
+Ending WaitUntil(pid_t Pid, std::chrono::steady_clock::time_point Limit) {
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(Pid, &status, WNOHANG);
+        if (r == Pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ending::Succeeded : Ending::Failed;
+        if (r < 0) return Ending::Failed;
+        if (std::chrono::steady_clock::now() >= Limit) return Ending::Running;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Writes Data to the non-blocking Fd until all of it is written, the reader
+// has gone, or Limit has passed. A reader that has gone raises SIGPIPE on the
+// write: it is held back in this thread meanwhile and taken back, so that it
+// never ends the program.
+void WriteUntil(int Fd, std::string_view Data, std::chrono::steady_clock::time_point Limit) {
+    sigset_t pipe, saved, pending;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &saved);
+    sigpending(&pending);
+    const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+    while (!Data.empty()) {
+        const ssize_t n = ::write(Fd, Data.data(), Data.size());
+        if (n > 0) {
+            Data.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n >= 0 || errno != EAGAIN) break;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Limit - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        pollfd p{Fd, POLLOUT, 0};
+        ::poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+    }
+    if (!pendingBefore) {
+        const timespec none{};
+        while (sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
+
 }  // namespace
 
 std::string SendmailProgram() {
@@ -233,21 +302,15 @@ Result Compose(const Message& M) {
             uri += (i ? "," : "") + QUrl::toPercentEncoding(Q((*to)[i].address), "@").toStdString();
         args.push_back(uri);
     }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (::posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return Result::NoRoute;
-    const auto limit = std::chrono::steady_clock::now() + ComposeWait();
-    while (std::chrono::steady_clock::now() < limit) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Result::Done : Result::Failed;
-        if (r < 0) return Result::Failed;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::optional<pid_t> pid = Spawn(std::move(args), nullptr);
+    if (!pid) return Result::NoRoute;
+    switch (WaitUntil(*pid, std::chrono::steady_clock::now() + ComposeWait())) {
+        case Ending::Succeeded: return Result::Done;
+        case Ending::Failed: return Result::Failed;
+        case Ending::Running: break;
     }
     std::lock_guard<std::mutex> guard(g_lock);
-    Lingering().push_back(pid);
+    Lingering().push_back(*pid);
     return Result::Done;
 }
 
@@ -271,21 +334,33 @@ Result Send(const Message& M) {
     const std::string date = QDateTime::currentDateTime().toString(Qt::RFC2822Date).toStdString();
     const std::string text = FormatMime(M.subject, M.body, *to, parts, date, boundary);
 
-    QProcess process;
-    process.setProgram(Q(program));
+    // The message goes in on the program's standard input, a pipe of its own;
+    // its output and errors go where ours go.
+    int input[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) return Result::NoRoute;
+    ::fcntl(input[1], F_SETFL, ::fcntl(input[1], F_GETFL) | O_NONBLOCK);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     // -t: the recipients come from the headers; -i: a line of one dot is text.
-    process.setArguments({"-i", "-t"});
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start();
-    if (!process.waitForStarted()) return Result::NoRoute;
-    process.write(text.data(), static_cast<qint64>(text.size()));
-    process.closeWriteChannel();
-    if (!process.waitForFinished(static_cast<int>(SendWait().count()))) {
-        process.kill();
-        process.waitForFinished();
-        return Result::Failed;
+    const std::optional<pid_t> pid = Spawn({program, "-i", "-t"}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    if (!pid) {
+        ::close(input[1]);
+        return Result::NoRoute;
     }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? Result::Done : Result::Failed;
+    const auto limit = std::chrono::steady_clock::now() + SendWait();
+    WriteUntil(input[1], text, limit);
+    ::close(input[1]);
+    switch (WaitUntil(*pid, limit)) {
+        case Ending::Succeeded: return Result::Done;
+        case Ending::Failed: return Result::Failed;
+        case Ending::Running: break;
+    }
+    ::kill(*pid, SIGKILL);
+    ::waitpid(*pid, nullptr, 0);
+    return Result::Failed;
 }
 
 std::chrono::milliseconds ComposeWait() { return std::chrono::milliseconds(g_composeWaitMs.load()); }

@@ -390,18 +390,38 @@ bool WithinKeyDepth(const std::vector<std::string>& path) { return path.size() <
 
 bool ValidValueName(const std::string& name) { return !HasControl(name); }
 
+namespace {
+// The keys waiting to be let go while this thread takes a tree apart.
+thread_local TSubKeys* t_releasing = nullptr;
+}  // namespace
+
+// A tree is taken apart level by level, not by recursion: while this thread
+// takes one apart, a key that it lets go for the last time hands its own
+// keys to the thread's queue instead of letting go of them inside its
+// destructor. Whether another tree still holds a key is decided by letting
+// go of it, never by reading its count first: the count's own release orders
+// this thread's taking the key apart after every other thread's last use of
+// it, which a plain read of the count would not (trees share keys across
+// the threads that read a hive).
 TRegKey::~TRegKey() {
+    if (t_releasing) {
+        for (auto& sub : SubKeys) t_releasing->push_back(std::move(sub));
+        return;
+    }
     TSubKeys pending = std::move(SubKeys);
+    t_releasing = &pending;
     while (!pending.empty()) {
         std::shared_ptr<TRegKey> k = std::move(pending.back());
         pending.pop_back();
-        // A key that another tree still holds stays whole for it.
-        if (k.use_count() != 1) continue;
-        for (auto& sub : k->SubKeys) pending.push_back(std::move(sub));
-        k->SubKeys.clear();
+        k.reset();
     }
+    t_releasing = nullptr;
 }
 
+// Only a tree that its changer alone holds is changed: the store changes a
+// copy of the tree it holds, so every key the copy shares has a second
+// holder in the changing thread for the whole change, and a count of one
+// means a key this change made.
 TRegKey& TRegKey::Own(std::shared_ptr<TRegKey>& Sub) {
     if (Sub.use_count() > 1) Sub = std::make_shared<TRegKey>(*Sub);
     return *Sub;

@@ -33,7 +33,9 @@ constexpr std::size_t MaxKeyNameLength = 255;
 // A key and the keys below it. A copy is shallow: the subkeys are shared
 // between the copies (a change copies only the keys on its way down, and a
 // snapshot that readers hold never changes), so the mutable accessors copy
-// a shared subkey before they hand it out.
+// a shared subkey before they hand it out. A copy is changed only while its
+// changer still holds the tree it copied (as the hive store does), so that
+// a key the two share is seen as shared. Trees may be let go on any thread.
 struct TRegKey {
     TRegKey() = default;
     TRegKey(const TRegKey&) = default;

@@ -27,7 +27,7 @@ tools/install-deps.sh --fuzz
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DPELLOW_FUZZ=ON -DPELLOW_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  "${launcher[@]}" > build-fuzz.log 2>&1 || { cat build-fuzz.log; exit 1; }
+  -DPELLOW_WERROR=ON "${launcher[@]}" > build-fuzz.log 2>&1 || { cat build-fuzz.log; exit 1; }
 cmake --build build-fuzz -j"${PELLOW_JOBS:-$(nproc)}" --target fuzz >> build-fuzz.log 2>&1 || { tail -50 build-fuzz.log; exit 1; }
 rm -f build-fuzz.log
 mkdir -p build-fuzz/findings build-fuzz/scratch

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "echolet/EcholetSound.h"
-#include "murmel/GsmRepack.h"
 #include "platform/App.h"
 #include "testkit/TestKit.h"
+#include "voice/GsmRepack.h"
 
 extern "C" {
 #include <gsm.h>
@@ -30,6 +30,8 @@ extern "C" {
 namespace echolet {
 namespace {
 
+using voice::GsmPairToMsGsm;
+using voice::MsGsmToGsmPair;
 using Bytes = std::vector<uint8_t>;
 
 // Frames frames of speech-like sound, coded by libgsm, and the end pair.

@@ -98,23 +98,18 @@ TEST_F(Profile, OutputFolderGetsItsSeparatorAndDefaultsToTheCurrentDirectory) {
     ASSERT_EQ(chdir(cwd.c_str()), 0);
 }
 
-TEST_F(Profile, EcholetReadsMurmelsPortSettingsWithItsDefaults) {
-    PortSettings s = ReadMurmelPortSettings();
-    EXPECT_EQ(s.port, "COM2");
-    EXPECT_EQ(s.baudrate, "115200");
+// The reader itself is tested in tests/voice; here, that it reads where
+// Murmel writes.
+TEST_F(Profile, EcholetReadsThePortSettingsMurmelWrites) {
     WriteProfileString(kOptions, "Port", "/dev/ttyUSB0");
     WriteProfileString(kOptions, "Baudrate", "");
-    s = ReadMurmelPortSettings();
+    const voice::PortSettings s = voice::ReadMurmelPortSettings();
     EXPECT_EQ(s.port, "/dev/ttyUSB0");
     EXPECT_EQ(s.baudrate, "");
-    WriteProfileString(kOptions, "Port", std::string(197, 'p'));
-    EXPECT_EQ(ReadMurmelPortSettings().port, std::string(197, 'p'));
-    WriteProfileString(kOptions, "Port", std::string(198, 'p'));
-    EXPECT_EQ(ReadMurmelPortSettings().port, "COM2");
     // A renamed Murmel has its own profile; Echolet keeps reading Murmel's.
     SetProfileName("Murmel2");
     WriteProfileString(kOptions, "Port", "COM7");
-    EXPECT_EQ(ReadMurmelPortSettings().port, "COM2");
+    EXPECT_EQ(voice::ReadMurmelPortSettings().port, "/dev/ttyUSB0");
     EXPECT_EQ(GetProfileString(kOptions, "Port", ""), "COM7");
 }
 

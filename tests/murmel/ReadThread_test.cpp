@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "murmel/MessageWav.h"
 #include "murmel/ModemDialogue.h"
 #include "platform/Registry.h"
 #include "platform/Serial.h"
 #include "tests/murmel/WorkerKit.h"
+#include "voice/MessageWav.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void ExpectVoiceFile(const std::string& path, int seconds) {
     const std::string bytes = testkit::ReadFile(path);
     const uint32_t data = static_cast<uint32_t>(seconds * 50 / 2 * 640);
     ASSERT_EQ(bytes.size(), 44u + data) << path;
-    const auto header = MessageWavHeader(data);
+    const auto header = voice::MessageWavHeader(data);
     EXPECT_EQ(bytes.substr(0, 44), std::string(header.begin(), header.end())) << path;
 }
 

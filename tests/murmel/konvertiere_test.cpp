@@ -11,16 +11,18 @@
 #include <vector>
 
 #include "murmel/DebugLog.h"
-#include "murmel/GsmRepack.h"
-#include "murmel/MessageWav.h"
 #include "murmel/MurmelProfile.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "tests/murmel/WorkerKit.h"
+#include "voice/GsmRepack.h"
+#include "voice/MessageWav.h"
 
 namespace {
 
 using namespace murmel;
+using voice::GsmPairToMsGsm;
+using voice::MessageWavHeader;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint8_t D = 0x10;  // DLE

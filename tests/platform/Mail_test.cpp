@@ -1,6 +1,7 @@
 #include "platform/Mail.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -177,6 +178,34 @@ TEST_F(SendTest, ASendingProgramThatNeverEndsFailsAfterTheWait) {
     EXPECT_EQ(mail::Send({"s", "b", {{"", "a@example.org"}}, {}}), Result::Failed);
     mail::SetSendWait(60000ms);
     EXPECT_LT(Clock::now() - before, 5s);
+}
+
+// A program that takes the message only in part, or not at all, before it
+// ends or stalls: its own ending decides, and neither the pipe it left nor a
+// message larger than the pipe holds ends or holds up the sender.
+TEST_F(SendTest, AProgramThatDoesNotReadTheMessageIsJudgedByItsEnding) {
+    struct Case {
+        const char* script;
+        Result result;
+    };
+    const Case cases[] = {
+        {"#!/bin/sh\nexit 75\n", Result::Failed},
+        {"#!/bin/sh\nexit 0\n", Result::Done},
+        {"#!/bin/sh\nhead -c 100 > /dev/null\nexit 0\n", Result::Done},
+        {"#!/bin/sh\nexec sleep 30\n", Result::Failed},
+    };
+    // Far more than a pipe holds, in one attachment.
+    const std::string wav = Write("Voic0009.wav", testkit::MessageWav(400000));
+    mail::SetSendWait(1000ms);
+    for (const auto& c : cases) {
+        testkit::WriteFile(Path("partial-sendmail"), c.script);
+        chmod(Path("partial-sendmail").c_str(), 0755);
+        testkit::ScopedEnv partial("PELLOW_SENDMAIL", Path("partial-sendmail"));
+        const auto before = Clock::now();
+        EXPECT_EQ(mail::Send({"s", "b", {{"", "a@example.org"}}, {{wav, ""}}}), c.result) << c.script;
+        EXPECT_LT(Clock::now() - before, 5s) << c.script;
+    }
+    mail::SetSendWait(60000ms);
 }
 
 class ComposeTest : public MailTest {

@@ -9,7 +9,7 @@ foreach(_kbmon QelKbMon QelKbNoEntries)
   endif()
   add_library(${_kbmon} MODULE ${_kbsrc})
   target_include_directories(${_kbmon} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_options(${_kbmon} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  pellow_warnings(${_kbmon})
   set_target_properties(${_kbmon} PROPERTIES PREFIX "" SUFFIX ".so"
                         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endforeach()

@@ -37,7 +37,10 @@ TEST(ProductCode, NoProgramHoldsTestCode) {
     int checked = 0;
     for (const char* name : {"pellow", "leafor", "murmel", "echolet", "modemsim", "IMGEDIT.so"}) {
         const std::string binary = testkit::BinDir() + "/" + name;
-        if (!fs::exists(binary)) continue;  // a program this build leaves out
+        if (!fs::exists(binary)) {
+            ADD_FAILURE() << name << " is not built: every build makes every program";
+            continue;
+        }
         ++checked;
         const std::vector<std::string> symbols = DefinedSymbols(binary);
         EXPECT_GT(symbols.size(), 100u) << name << ": nm read no symbol table";

@@ -6,12 +6,14 @@
 
 #include <vector>
 
-#include "murmel/GsmRepack.h"
 #include "platform/AudioCodec.h"
 #include "tests/murmel/SoxKit.h"
 #include "testkit/TestKit.h"
+#include "voice/GsmRepack.h"
 
 namespace {
+
+using namespace voice;
 
 TEST(GsmDecodeSox, RepackedPairsDecodeToSoxsSamples) {
     testkit::TempHome home;

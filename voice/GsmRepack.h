@@ -12,6 +12,8 @@
 // 260..519, each least significant bit first, no signature.
 #include <cstdint>
 
+namespace voice {
+
 // The coded parameters of one frame, in the order both layouts carry them
 // (per sub-frame: Nc, bc, Mc, xmaxc, then its 13 xMc).
 struct GsmFrameParameters {
@@ -41,3 +43,5 @@ void GsmPairToMsGsm(const uint8_t* pair, uint8_t* block);
 void MsGsmToGsmPair(const uint8_t* block, uint8_t* pair);
 // The parameters to one frame; each parameter is cut to its width.
 void GsmFramePack(const GsmFrameParameters& parameters, uint8_t* frame);
+
+}  // namespace voice

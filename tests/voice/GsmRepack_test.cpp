@@ -2,7 +2,7 @@
 // blocks, checked against libgsm itself: its frame unpacking (gsm_explode)
 // for the parameter order and widths, and its own WAV49 packing of the same
 // encoded speech for the block layout.
-#include "murmel/GsmRepack.h"
+#include "voice/GsmRepack.h"
 
 #include <gsm.h>
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using namespace voice;
 
 using Frame = std::array<uint8_t, kGsmFrameBytes>;
 using Pair = std::array<uint8_t, 2 * kGsmFrameBytes>;

@@ -1,4 +1,4 @@
-#include "murmel/GsmRepack.h"
+#include "voice/GsmRepack.h"
 
 #include <array>
 #include <cstring>
@@ -7,6 +7,8 @@
 // Every parameter's width and bit position is known at compile time, so each
 // layout is unrolled below into a fixed sequence of shifts and masks over at
 // most two bytes per parameter: no loop over bits, no allocation.
+
+namespace voice {
 
 namespace {
 
@@ -141,3 +143,5 @@ void MsGsmToGsmPair(const uint8_t* block, uint8_t* pair) {
     UnpackBlockHalf<kFrameBits>(block, p, kAll);
     GsmFramePack(p, pair + kGsmFrameBytes);
 }
+
+}  // namespace voice
