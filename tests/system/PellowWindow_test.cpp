@@ -27,6 +27,7 @@ class PellowWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
+        ASSERT_TRUE(desktop.Error().empty()) << desktop.Error();
         if (!testkit::HaveProgram("import")) GTEST_SKIP() << "import not installed (imagemagick)";
         std::filesystem::create_directories(home.Path() + "/ports");
         std::filesystem::create_directories(home.Path() + "/registry");

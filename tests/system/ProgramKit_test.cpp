@@ -59,6 +59,7 @@ TEST(DesktopKit, AWindowIsFoundTakesTheFocusAndGetsTheKeys) {
     testkit::TempHome home;
     testkit::Desktop desktop;
     if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
+    ASSERT_TRUE(desktop.Error().empty()) << desktop.Error();
     if (!testkit::HaveProgram("xmessage")) GTEST_SKIP() << "xmessage not installed (x11-utils)";
     EXPECT_EQ(desktop.WaitForWindow("^kit window$", 0.2), "") << "no such window yet";
     Program box({"xmessage", "-title", "kit window", "-buttons", "Done:7", "-default", "Done",

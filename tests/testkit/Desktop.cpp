@@ -49,14 +49,14 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
     }
     std::string tmpl = std::filesystem::temp_directory_path().string() + "/pellow-desktop-XXXXXX";
     if (!mkdtemp(tmpl.data())) {
-        missing_ = "no folder for the desktop's logs";
+        error_ = "no folder for the desktop's logs";
         return;
     }
     dir_ = tmpl;
 
     int fds[2];
     if (pipe(fds) != 0) {
-        missing_ = "no pipe for Xvfb";
+        error_ = "no pipe for Xvfb";
         return;
     }
     // Xvfb picks a free display and writes its number to the descriptor.
@@ -72,7 +72,7 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
     while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) {
-        missing_ = "Xvfb did not start (" + dir_ + "/xvfb.log)";
+        error_ = "Xvfb did not start: " + ReadFile(dir_ + "/xvfb.log");
         return;
     }
     display_ = ":" + number;
@@ -88,8 +88,8 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
         wm_ = std::make_unique<Program>(std::vector<std::string>{"openbox", "--sm-disable"},
                                         Program::Options{own, dir_ + "/openbox.log", -1, ""});
         // The window manager has taken the screen once it tells its desktops.
-        if (!WaitFor([&] { return XdotoolOk({"get_num_desktops"}); }, 30)) {
-            missing_ = "openbox did not take the screen";
+        if (!WaitFor([&] { return XdotoolOk({"get_num_desktops"}); }, 90)) {
+            error_ = "openbox did not take the screen: " + ReadFile(dir_ + "/openbox.log");
             return;
         }
     }
@@ -98,8 +98,8 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
         panel_ = std::make_unique<Program>(std::vector<std::string>{"tint2", "-c", dir_ + "/tint2rc"},
                                            Program::Options{own, dir_ + "/tint2.log", -1, ""});
         // The panel is up once its window is; it then owns the tray selection.
-        if (!WaitFor([&] { return !WindowsOfClass("^[Tt]int2$").empty(); }, 30)) {
-            missing_ = "tint2 did not start (" + dir_ + "/tint2.log)";
+        if (!WaitFor([&] { return !WindowsOfClass("^[Tt]int2$").empty(); }, 90)) {
+            error_ = "tint2 did not start: " + ReadFile(dir_ + "/tint2.log");
             return;
         }
     }

@@ -2,7 +2,8 @@
 // A private desktop for the tests that drive a program as a user does: an X
 // server (Xvfb) on a free display, a light window manager (openbox) and, when
 // asked, a panel with a notification area (tint2), and xdotool to type and
-// click. A test whose tools are missing skips, naming them (Missing()).
+// click. A test whose tools are missing skips, naming them (Missing()); one
+// whose desktop does not come up fails (Error()).
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,11 @@ public:
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
-    // Empty when the desktop stands; else what is missing or did not start.
+    // The tools that are not installed (a test skips then); empty when all are.
     const std::string& Missing() const { return missing_; }
+    // Why the desktop did not come up although its tools are there (a test
+    // fails then, never skips); empty when it stands.
+    const std::string& Error() const { return error_; }
     // ":N".
     const std::string& Display() const { return display_; }
     // What a program needs to show its windows here (DISPLAY, the xcb platform).
@@ -69,6 +73,7 @@ public:
 private:
     Options opt_;
     std::string missing_;
+    std::string error_;
     std::string display_;
     std::string dir_;
     std::unique_ptr<Program> xvfb_;
