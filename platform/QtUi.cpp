@@ -105,6 +105,19 @@ private:
     QPointer<QDialog> dialog_;
 };
 
+// A file dialog in the folder the spec starts in, with the file's name (a
+// path there would move the dialog to the file's own folder).
+std::optional<std::string> RunFileDialog(const FileSpec& spec, QFileDialog::AcceptMode mode) {
+    const DialogStart start = StartOf(spec);
+    QFileDialog dialog(Owner(), Q(spec.title), Q(start.folder), QtFilter(spec.filter));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (mode == QFileDialog::AcceptSave && !spec.defaultExt.empty()) dialog.setDefaultSuffix(Q(spec.defaultExt));
+    if (!start.name.empty()) dialog.selectFile(Q(start.name));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdString();
+}
+
 class QtUi : public UserInterface {
 public:
     int MessageBox(const MessageSpec& spec) override {
@@ -126,19 +139,11 @@ public:
     std::unique_ptr<Notice> ShowNotice(const MessageSpec& spec) override { return std::make_unique<QtNotice>(spec); }
 
     std::optional<std::string> OpenFile(const FileSpec& spec) override {
-        const QString dir = Q(spec.initialDir.empty() ? spec.fileName : spec.initialDir + "/" + spec.fileName);
-        const QString f = QFileDialog::getOpenFileName(Owner(), Q(spec.title), dir, QtFilter(spec.filter));
-        if (f.isEmpty()) return std::nullopt;
-        return f.toStdString();
+        return RunFileDialog(spec, QFileDialog::AcceptOpen);
     }
 
     std::optional<std::string> SaveFile(const FileSpec& spec) override {
-        QFileDialog dialog(Owner(), Q(spec.title), Q(spec.initialDir), QtFilter(spec.filter));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        if (!spec.defaultExt.empty()) dialog.setDefaultSuffix(Q(spec.defaultExt));
-        if (!spec.fileName.empty()) dialog.selectFile(Q(spec.fileName));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-        return dialog.selectedFiles().first().toStdString();
+        return RunFileDialog(spec, QFileDialog::AcceptSave);
     }
 
     std::optional<std::string> BrowseFolder(const std::string& title, const std::string& initialDir) override {
