@@ -129,7 +129,9 @@ protected:
     // A click into Box, and End and Backspace until it is empty.
     void Empty(QWidget* Box) {
         ClickInto(Box);
-        Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+        std::vector<std::string> keys{"End"};
+        keys.insert(keys.end(), 10, "BackSpace");
+        Keys(keys);
     }
     std::string ZoomBox() const { return form->ComboBoxZoom->currentText().toStdString(); }
     std::string PageBox() const { return form->EditPage->text().toStdString(); }

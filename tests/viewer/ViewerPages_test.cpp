@@ -48,7 +48,7 @@ protected:
         Box->setFocus(Qt::MouseFocusReason);
         QApplication::processEvents();
         Press(Qt::Key_End);
-        for (int i = 0; i < 12; ++i) Press(Qt::Key_Backspace);
+        for (int i = 0; i < 16; ++i) Press(Qt::Key_Backspace);
     }
 };
 
@@ -182,9 +182,8 @@ TEST_F(ViewerPagesTest, TheZoomBoxKeepsItsLimitsAndTheLocalesSeparator) {
 
 TEST_F(ViewerPagesTest, AZoomTypedIntoTheFocusedBoxStaysAndEnterOrLeavingAppliesIt) {
     auto& f = Open(3);
-    f.ToolButtonBestFit->setChecked(true);
-    f.MenuZoomZoom100Click();
-    f.ToolButtonBestFit->setChecked(true);
+    f.ToolButtonBestFit->click();
+    const float fitted = f.ImgEdit1->Zoom();
     Empty(f.ComboBoxZoom);
     ASSERT_EQ(QApplication::focusWidget(), f.ComboBoxZoom);
     Type("5");
@@ -193,7 +192,7 @@ TEST_F(ViewerPagesTest, AZoomTypedIntoTheFocusedBoxStaysAndEnterOrLeavingApplies
     f.repaint();
     QApplication::processEvents();
     EXPECT_EQ(ZoomBox(), "5");
-    EXPECT_FLOAT_EQ(f.ImgEdit1->Zoom(), 100);
+    EXPECT_FLOAT_EQ(f.ImgEdit1->Zoom(), fitted);
     Press(Qt::Key_Return);
     EXPECT_FLOAT_EQ(f.ImgEdit1->Zoom(), 5);
     EXPECT_EQ(ZoomBox(), "5");
