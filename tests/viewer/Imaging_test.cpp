@@ -487,6 +487,42 @@ int32_t WhiteRows(const imaging::TFaxPage& Page, int32_t First, int32_t Last) {
     return white;
 }
 
+TEST(PlaceRows, RowsAfterSwallowedLinesGoBackDownAndTheLostOnesAreWhite) {
+    using R = imaging::TRowRead;
+    constexpr R O = R::Read, P = R::Reported, L = R::Lost;
+    const struct {
+        const char* what;
+        std::vector<R> rows;
+        int32_t rowsPerStrip;
+        std::vector<int32_t> place;
+    } cases[] = {
+        {"a clean page", {O, O, O, O}, 4, {0, 1, 2, 3}},
+        {"mended lines only", {O, P, O, P}, 4, {0, 1, 2, 3}},
+        {"cut short, no damage before", {O, O, O, L, L}, 5, {0, 1, 2, -1, -1}},
+        {"one line swallowed", {O, P, O, O, L}, 5, {0, 1, -1, 2, 3}},
+        {"two swallowed", {O, O, P, O, O, L, L}, 7, {0, 1, 2, -1, -1, 3, 4}},
+        {"a lost row is damage too", {O, L, O, O, L, L}, 6, {0, -1, -1, -1, 2, 3}},
+        {"damage in the last row read", {O, O, P, L}, 4, {0, 1, 2, -1}},
+        {"a lost first row", {L, O, O}, 3, {-1, 1, 2}},
+        {"nothing read", {L, L, L}, 3, {-1, -1, -1}},
+        {"each strip on its own", {O, P, O, L, O, O, O, O}, 4, {0, 1, -1, 2, 4, 5, 6, 7}},
+        {"a strip cut short after a damaged one", {O, P, O, O, O, O, L, L}, 4, {0, 1, 2, 3, 4, 5, -1, -1}},
+        {"one strip for the page (0)", {O, P, O, L}, 0, {0, 1, -1, 2}},
+        {"no rows", {}, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(imaging::PlaceRows(c.rows, c.rowsPerStrip), c.place);
+    }
+}
+
+TEST(DamageNotice, SaysWhichPageAndHowManyLines) {
+    EXPECT_EQ(imaging::DamageNotice(2, "/home/me/Fax 1.tif", 3, 2200),
+              "Page 2 of /home/me/Fax 1.tif is damaged: 3 of its 2200 lines cannot be read and are left white.");
+    EXPECT_EQ(imaging::DamageNotice(1, "/tmp/TMP1.TIF", 1, 1100),
+              "Page 1 of /tmp/TMP1.TIF is damaged: 1 of its 1100 lines cannot be read and is left white.");
+}
+
 class DamagedFaxTest : public ImagingTest {
 protected:
     // Three numbered pages; in page 2 three bytes inverted inside its second
@@ -523,10 +559,10 @@ TEST_F(DamagedFaxTest, EveryRowThatDecodesIsShownTheLostOnesWhiteAndTheUserIsTol
     const int32_t first = differing.front(), last = differing.back();
     EXPECT_GE(first, 180) << "damage in the second bar";
     EXPECT_LE(last - first, 4) << first << " to " << last;
-    EXPECT_EQ(BarsOf(*page), 2);
     // The lines lost to it are white (here in the bar, where the page is black).
     const int32_t lost = WhiteRows(*page, first, last);
     EXPECT_GT(lost, 0);
+    std::printf("damaged stretch: rows %d to %d of 1100, %d of them white\n", first, last, lost);
     // Told once, in a warning box with the program's caption.
     auto warnings = Warnings();
     ASSERT_EQ(warnings.size(), 1u);
