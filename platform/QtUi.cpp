@@ -17,6 +17,8 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "platform/Signals.h"
+
 namespace ui {
 namespace {
 
@@ -108,6 +110,7 @@ private:
 // A file dialog in the folder the spec starts in, with the file's name (a
 // path there would move the dialog to the file's own folder).
 std::optional<std::string> RunFileDialog(const FileSpec& spec, QFileDialog::AcceptMode mode) {
+    if (termsignals::Terminating()) return std::nullopt;
     const DialogStart start = StartOf(spec);
     QFileDialog dialog(Owner(), Q(spec.title), Q(start.folder), QtFilter(spec.filter));
     dialog.setAcceptMode(mode);
@@ -118,9 +121,19 @@ std::optional<std::string> RunFileDialog(const FileSpec& spec, QFileDialog::Acce
     return dialog.selectedFiles().first().toStdString();
 }
 
+// The answer of a box closed with Escape or its close button.
+int ClosedAnswer(const MessageSpec& spec) {
+    const auto results = ButtonResults(spec.buttons);
+    for (int r : results)
+        if (r == IdCancel || r == IdNo) return r;
+    return results.back();
+}
+
 class QtUi : public UserInterface {
 public:
     int MessageBox(const MessageSpec& spec) override {
+        // The program is ending (a log-off): the box would only hold it up.
+        if (termsignals::Terminating()) return ClosedAnswer(spec);
         const std::unique_ptr<QMessageBox> box = MakeMessageBox(spec);
         box->exec();
         const auto results = ButtonResults(spec.buttons);
@@ -130,10 +143,7 @@ public:
             const auto at = std::find(results.begin(), results.end(), ResultOf(box->standardButton(b)));
             if (at != results.end()) return *at;
         }
-        // Closed with Escape or the window's close button.
-        for (int r : results)
-            if (r == IdCancel || r == IdNo) return r;
-        return results.back();
+        return ClosedAnswer(spec);
     }
 
     std::unique_ptr<Notice> ShowNotice(const MessageSpec& spec) override { return std::make_unique<QtNotice>(spec); }
@@ -147,12 +157,14 @@ public:
     }
 
     std::optional<std::string> BrowseFolder(const std::string& title, const std::string& initialDir) override {
+        if (termsignals::Terminating()) return std::nullopt;
         const QString f = QFileDialog::getExistingDirectory(Owner(), Q(title), Q(initialDir));
         if (f.isEmpty()) return std::nullopt;
         return f.toStdString();
     }
 
     std::optional<PrintChoice> PrintOptions(QPrinter& Printer, const PrintSpec& Spec) override {
+        if (termsignals::Terminating()) return std::nullopt;
         QPrintDialog dialog(&Printer, Owner());
         if (!Spec.title.empty()) dialog.setWindowTitle(Q(Spec.title));
         dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |
