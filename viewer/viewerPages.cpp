@@ -166,6 +166,9 @@ void TFormMain::MenuZoomZoomOutClick() {
 void TFormMain::FitButtonClick() { Repaint(); }
 
 void TFormMain::Repaint() {
+    // The window itself is painted (a resize, a fit chosen, a file shown):
+    // the box shows the control's zoom again, whatever was typed into it.
+    ComboBoxZoom->lineEdit()->setModified(false);
     update();
     FormPaint();
 }
@@ -175,8 +178,9 @@ void TFormMain::FormPaint() {
     if (ToolButtonFitToHight->isChecked()) ImgEdit1->FitImage(2, true);
     if (ToolButtonBestFit->isChecked()) ImgEdit1->FitImage(0, true);
     // Here the window is painted also as the controls on it repaint (each key
-    // typed into the zoom box): a text the user has typed and not yet applied
-    // is his, as a control's own repaint leaves the window unpainted.
+    // typed into the zoom box, a button the mouse passes): a text the user
+    // has typed and not yet applied stays his, as a control's own repaint
+    // leaves the window unpainted.
     if (ImgEdit1->ImageDisplayed() && !ComboBoxZoom->lineEdit()->isModified())
         SetZoomText(viewerrules::ZoomText(ImgEdit1->Zoom(), DecimalSeparator()));
 }

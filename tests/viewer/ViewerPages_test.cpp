@@ -211,9 +211,12 @@ TEST_F(ViewerPagesTest, AZoomTypedIntoTheFocusedBoxStaysAndEnterOrLeavingApplies
     Press(Qt::Key_Enter);
     EXPECT_FLOAT_EQ(f.ImgEdit1->Zoom(), 2);
     EXPECT_EQ(ZoomBox(), "2");
-    // Once applied, a paint shows the control's zoom again.
+    // A fit chosen while a zoom is typed: the box shows the fitted zoom.
+    Empty(f.ComboBoxZoom);
+    Type("33");
     f.ToolButtonBestFit->click();
-    EXPECT_EQ(ZoomBox(), viewerrules::ZoomText(f.ImgEdit1->Zoom(), U'.'));
+    EXPECT_FLOAT_EQ(f.ImgEdit1->Zoom(), fitted);
+    EXPECT_EQ(ZoomBox(), viewerrules::ZoomText(fitted, U'.'));
     EXPECT_TRUE(Prompts().empty());
 }
 
