@@ -118,7 +118,8 @@ TEST(QtUi, FileDialogsStartInTheInitialFolderWithTheFilesNameOnly) {
     for (bool save : {false, true}) {
         SCOPED_TRACE(save ? "save" : "open");
         bool cancelled = false;
-        const auto shown = testkit::CatchFileDialog([&] { cancelled = !(save ? qt->SaveFile(spec) : qt->OpenFile(spec)); });
+        const auto shown =
+            testkit::CatchFileDialog([&] { cancelled = !(save ? qt->SaveFile(spec) : qt->OpenFile(spec)); });
         EXPECT_TRUE(shown.shown);
         EXPECT_TRUE(cancelled);
         EXPECT_EQ(shown.folder, desktop);

@@ -49,6 +49,10 @@ protected:
         env["LC_MESSAGES"] = std::nullopt;
         env["PELLOW_UI_LOG"] = std::nullopt;
         env["PELLOW_UI_ANSWERS"] = std::nullopt;
+        // The second is the program's: a sanitizer build's leak scan at exit
+        // adds a quarter of a second of its own (the new paths are scanned
+        // for leaks in the platform's tests).
+        env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0";
         program = std::make_unique<testkit::Program>(
             Argv, testkit::Program::Options{env, home.Path() + "/output.txt", -1, home.Path()});
     }
@@ -114,7 +118,8 @@ TEST_F(TerminateTest, PellowWithItsOptionsDialogEndsAndWritesOnlyWhatItsCloseWri
     // No modem anywhere: the search ends at once.
     std::filesystem::create_directories(home.Path() + "/ports");
     for (int n = 1; n <= 4; ++n)
-        std::filesystem::create_symlink(home.Path() + "/no-such-device", home.Path() + "/ports/COM" + std::to_string(n));
+        std::filesystem::create_symlink(home.Path() + "/no-such-device",
+                                        home.Path() + "/ports/COM" + std::to_string(n));
     testkit::WriteFile(home.Path() + "/registry/HKCU.reg",
                        "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvale\\Pellow\\Version 0.50]\n\"LogFileName\"=\"" +
                            home.Path() + "/Pellow.log\"\n");

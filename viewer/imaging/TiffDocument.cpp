@@ -66,7 +66,8 @@ std::vector<int32_t> PlaceRows(const std::vector<TRowRead>& Rows, int32_t RowsPe
     const auto height = static_cast<int32_t>(Rows.size());
     const int32_t strip = RowsPerStrip > 0 ? RowsPerStrip : std::max<int32_t>(height, 1);
     std::vector<int32_t> place(Rows.size());
-    for (int32_t y = 0; y < height; ++y) place[static_cast<std::size_t>(y)] = Rows[static_cast<std::size_t>(y)] == TRowRead::Lost ? -1 : y;
+    for (int32_t y = 0; y < height; ++y)
+        place[static_cast<std::size_t>(y)] = Rows[static_cast<std::size_t>(y)] == TRowRead::Lost ? -1 : y;
     for (int32_t start = 0; start < height; start += strip) {
         const int32_t end = std::min(height, start + strip);
         // The lost rows at the strip's end, and the last damage before them.
@@ -86,7 +87,8 @@ std::vector<int32_t> PlaceRows(const std::vector<TRowRead>& Rows, int32_t RowsPe
 
 std::string DamageNotice(int32_t Page, const std::string& Path, int32_t Lost, int32_t Lines) {
     return "Page " + std::to_string(Page) + " of " + Path + " is damaged: " + std::to_string(Lost) + " of its " +
-           std::to_string(Lines) + " lines cannot be read " + (Lost == 1 ? "and is left white." : "and are left white.");
+           std::to_string(Lines) + " lines cannot be read " +
+           (Lost == 1 ? "and is left white." : "and are left white.");
 }
 
 double TFaxPage::PixelAspect() const {
