@@ -83,7 +83,7 @@ CAboutDlg::CAboutDlg(QWidget* Parent) : QDialog(Parent) {
 bool CEcholetApp::InitInstance() {
     if (!RegisterGsmFiles(app::ProgramFile())) return false;
     CEcholetDlg dlg(m_lpCmdLine);
-    termsignals::OnTerminate([&dlg] { dlg.reject(); });
+    termsignals::OnTerminate([&dlg] { dlg.reject(); }, &dlg);
     dlg.DoModal();
     termsignals::RestoreDefaults();
     return false;

@@ -98,7 +98,7 @@ bool CMurmelApp::InitInstance() {
     std::unique_ptr<CMurmelDlgAutoProxy> proxy;
     if (served) QTimer::singleShot(0, &dlg, [&] { proxy = std::make_unique<CMurmelDlgAutoProxy>(&dlg); });
     // A log-off closes the dialog the normal way.
-    termsignals::OnTerminate([&dlg] { dlg.reject(); });
+    termsignals::OnTerminate([&dlg] { dlg.reject(); }, &dlg);
     dlg.exec();
     termsignals::RestoreDefaults();
     SetMainWindow(nullptr);

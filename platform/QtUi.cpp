@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "platform/FileFilter.h"
+#include "platform/Signals.h"
 
 namespace ui {
 namespace {
@@ -100,9 +101,33 @@ private:
     QPointer<QDialog> dialog_;
 };
 
+// A file dialog in the folder the spec starts in, with the file's name (a
+// path there would move the dialog to the file's own folder).
+std::optional<std::string> RunFileDialog(const FileSpec& spec, QFileDialog::AcceptMode mode) {
+    if (termsignals::Terminating()) return std::nullopt;
+    const DialogStart start = StartOf(spec);
+    QFileDialog dialog(Owner(), Q(spec.title), Q(start.folder), QtFilter(spec.filter));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (mode == QFileDialog::AcceptSave && !spec.defaultExt.empty()) dialog.setDefaultSuffix(Q(spec.defaultExt));
+    if (!start.name.empty()) dialog.selectFile(Q(start.name));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdString();
+}
+
+// The answer of a box closed with Escape or its close button.
+int ClosedAnswer(const MessageSpec& spec) {
+    const auto results = ButtonResults(spec.buttons);
+    for (int r : results)
+        if (r == IdCancel || r == IdNo) return r;
+    return results.back();
+}
+
 class QtUi : public UserInterface {
 public:
     int MessageBox(const MessageSpec& spec) override {
+        // The program is ending (a log-off): the box would only hold it up.
+        if (termsignals::Terminating()) return ClosedAnswer(spec);
         const std::unique_ptr<QMessageBox> box = MakeMessageBox(spec);
         box->exec();
         const auto results = ButtonResults(spec.buttons);
@@ -112,37 +137,28 @@ public:
             const auto at = std::find(results.begin(), results.end(), ResultOf(box->standardButton(b)));
             if (at != results.end()) return *at;
         }
-        // Closed with Escape or the window's close button.
-        for (int r : results)
-            if (r == IdCancel || r == IdNo) return r;
-        return results.back();
+        return ClosedAnswer(spec);
     }
 
     std::unique_ptr<Notice> ShowNotice(const MessageSpec& spec) override { return std::make_unique<QtNotice>(spec); }
 
     std::optional<std::string> OpenFile(const FileSpec& spec) override {
-        const QString dir = Q(spec.initialDir.empty() ? spec.fileName : spec.initialDir + "/" + spec.fileName);
-        const QString f = QFileDialog::getOpenFileName(Owner(), Q(spec.title), dir, QtFilter(spec.filter));
-        if (f.isEmpty()) return std::nullopt;
-        return f.toStdString();
+        return RunFileDialog(spec, QFileDialog::AcceptOpen);
     }
 
     std::optional<std::string> SaveFile(const FileSpec& spec) override {
-        QFileDialog dialog(Owner(), Q(spec.title), Q(spec.initialDir), QtFilter(spec.filter));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        if (!spec.defaultExt.empty()) dialog.setDefaultSuffix(Q(spec.defaultExt));
-        if (!spec.fileName.empty()) dialog.selectFile(Q(spec.fileName));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-        return dialog.selectedFiles().first().toStdString();
+        return RunFileDialog(spec, QFileDialog::AcceptSave);
     }
 
     std::optional<std::string> BrowseFolder(const std::string& title, const std::string& initialDir) override {
+        if (termsignals::Terminating()) return std::nullopt;
         const QString f = QFileDialog::getExistingDirectory(Owner(), Q(title), Q(initialDir));
         if (f.isEmpty()) return std::nullopt;
         return f.toStdString();
     }
 
     std::optional<PrintChoice> PrintOptions(QPrinter& Printer, const PrintSpec& Spec) override {
+        if (termsignals::Terminating()) return std::nullopt;
         QPrintDialog dialog(&Printer, Owner());
         if (!Spec.title.empty()) dialog.setWindowTitle(Q(Spec.title));
         dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage |

@@ -44,6 +44,15 @@ std::string KindOf(Icon icon) {
     return "message";
 }
 
+DialogStart StartOf(const FileSpec& spec) {
+    const std::size_t slash = spec.fileName.rfind('/');
+    DialogStart start;
+    start.name = slash == std::string::npos ? spec.fileName : spec.fileName.substr(slash + 1);
+    if (!spec.initialDir.empty()) start.folder = spec.initialDir;
+    else if (slash != std::string::npos) start.folder = slash == 0 ? "/" : spec.fileName.substr(0, slash);
+    return start;
+}
+
 namespace {
 int DefaultResult(const MessageSpec& spec) {
     const auto results = ButtonResults(spec.buttons);

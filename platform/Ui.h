@@ -37,6 +37,16 @@ struct FileSpec {
     std::string fileName;
 };
 
+// Where a file dialog starts: the folder it shows and the name in its file
+// name box. The initial folder wins, and of the file name only its last part
+// is shown there; without an initial folder the file name's own folder is
+// the start, if it names one (else the dialog's own choice, "").
+struct DialogStart {
+    std::string folder;
+    std::string name;
+};
+DialogStart StartOf(const FileSpec& spec);
+
 // A print dialog over the pages 1 to PageCount of a document.
 struct PrintSpec {
     std::string title;

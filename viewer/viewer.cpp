@@ -183,6 +183,8 @@ void TFormMain::CreateCoolBar() {
     ComboBoxZoom->setInsertPolicy(QComboBox::NoInsert);
     for (const char* z : {"10", "20", "30", "40", "50", "75", "100", "125", "150", "175", "200", "300"})
         ComboBoxZoom->addItem(QLatin1String(z));
+    // The typed text is the zoom: no list entry completes it ("5" is not "50").
+    ComboBoxZoom->setCompleter(nullptr);
     ComboBoxZoom->setEditText(QStringLiteral("100"));
     ComboBoxZoom->setMinimumContentsLength(7);
     zoom->addWidget(ComboBoxZoom);

@@ -19,6 +19,13 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// Tab and Shift+Tab move between the window's controls before any control
+// sees them as a typed character.
+bool DialogKey(const QKeyEvent& Key) {
+    return (Key.key() == Qt::Key_Tab || Key.key() == Qt::Key_Backtab) &&
+           !(Key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 // The character a key press types; 0 for a key that types none (arrows, Home, ...).
 char32_t TypedChar(const QKeyEvent& Key) {
     const QString text = Key.text();
@@ -109,6 +116,8 @@ bool TFormMain::ComboBoxZoomKeyPress(char32_t Key) {
 }
 
 void TFormMain::ComboBoxZoomExit() {
+    // The text is taken: from now on it is the box's, not the user's edit.
+    ComboBoxZoom->lineEdit()->setModified(false);
     const auto entry = viewerrules::ApplyZoomText(ZoomBoxText(), DecimalSeparator());
     if (!entry) return;
     if (entry->text) SetZoomText(*entry->text);
@@ -157,6 +166,9 @@ void TFormMain::MenuZoomZoomOutClick() {
 void TFormMain::FitButtonClick() { Repaint(); }
 
 void TFormMain::Repaint() {
+    // The window itself is painted (a resize, a fit chosen, a file shown):
+    // the box shows the control's zoom again, whatever was typed into it.
+    ComboBoxZoom->lineEdit()->setModified(false);
     update();
     FormPaint();
 }
@@ -165,7 +177,12 @@ void TFormMain::FormPaint() {
     if (ToolButtonFitToWidth->isChecked()) ImgEdit1->FitImage(1, true);
     if (ToolButtonFitToHight->isChecked()) ImgEdit1->FitImage(2, true);
     if (ToolButtonBestFit->isChecked()) ImgEdit1->FitImage(0, true);
-    if (ImgEdit1->ImageDisplayed()) SetZoomText(viewerrules::ZoomText(ImgEdit1->Zoom(), DecimalSeparator()));
+    // Here the window is painted also as the controls on it repaint (each key
+    // typed into the zoom box, a button the mouse passes): a text the user
+    // has typed and not yet applied stays his, as a control's own repaint
+    // leaves the window unpainted.
+    if (ImgEdit1->ImageDisplayed() && !ComboBoxZoom->lineEdit()->isModified())
+        SetZoomText(viewerrules::ZoomText(ImgEdit1->Zoom(), DecimalSeparator()));
 }
 
 void TFormMain::paintEvent(QPaintEvent* Event) {
@@ -223,17 +240,23 @@ bool TFormMain::FormShortCut(int KeyAndModifiers) {
 
 bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
     auto* widget = qobject_cast<QWidget*>(Watched);
+    // The zoom box keeps the focus and hands the keys to its line edit
+    // itself; either may be the one the keys and the focus reach.
+    const bool zoomBox = Watched == ComboBoxZoom || Watched == ComboBoxZoom->lineEdit();
     if (Event->type() == QEvent::KeyPress && widget && widget->window() == this) {
         auto* key = static_cast<QKeyEvent*>(Event);
         bool taken = false;
         app::Guarded([&] { taken = FormShortCut(key->keyCombination().toCombined()); });
         if (taken) return true;
+        // Tab and Shift+Tab are the window's: they move the focus on, and
+        // leaving a box applies it.
+        if (DialogKey(*key)) return QMainWindow::eventFilter(Watched, Event);
         const char32_t typed = TypedChar(*key);
         if (typed != 0 && Watched == EditPage) {
             app::Guarded([&] { taken = Edit2KeyPress(typed); });
             return taken;
         }
-        if (typed != 0 && Watched == ComboBoxZoom->lineEdit()) {
+        if (typed != 0 && zoomBox) {
             app::Guarded([&] { taken = ComboBoxZoomKeyPress(typed); });
             return taken;
         }
@@ -243,7 +266,7 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
                                                           : Qt::OtherFocusReason;
     if (Event->type() == QEvent::FocusOut && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
         if (Watched == EditPage) app::Guarded([this] { EditPageExit(); });
-        else if (Watched == ComboBoxZoom->lineEdit()) app::Guarded([this] { ComboBoxZoomExit(); });
+        else if (zoomBox) app::Guarded([this] { ComboBoxZoomExit(); });
     }
     return QMainWindow::eventFilter(Watched, Event);
 }

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QPushButton>
 #include <memory>
+
+#include "testkit/FileDialogs.h"
+#include "testkit/TestKit.h"
 
 namespace {
 
@@ -96,6 +100,36 @@ TEST(QtUi, BoxesAreDialogsOfTheActiveWindow) {
     EXPECT_EQ(box->parentWidget(), &window);
     EXPECT_TRUE(box->isWindow());
     ExpectDialogFrame(ui::DialogFrame(false), false);
+}
+
+TEST(QtUi, FileDialogsStartInTheInitialFolderWithTheFilesNameOnly) {
+    testkit::TempHome home;
+    const std::string desktop = home.Path() + "/Desktop";
+    const std::string spool = home.Path() + "/spool";
+    QDir().mkpath(QString::fromStdString(desktop));
+    QDir().mkpath(QString::fromStdString(spool));
+    testkit::WriteFile(spool + "/TMP1A2B.TIF", "II*");
+    const auto qt = ui::MakeQtUi();
+    ui::FileSpec spec;
+    spec.filter = "Pellow/Tiff|*.tif|All|*.*|";
+    spec.initialDir = desktop;
+    // The file shown, from another folder: the dialog starts where it is asked to.
+    spec.fileName = spool + "/TMP1A2B.TIF";
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        bool cancelled = false;
+        const auto shown =
+            testkit::CatchFileDialog([&] { cancelled = !(save ? qt->SaveFile(spec) : qt->OpenFile(spec)); });
+        EXPECT_TRUE(shown.shown);
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(shown.folder, desktop);
+        EXPECT_EQ(shown.name, "TMP1A2B.TIF");
+    }
+    // Without a folder to start in, the file's own folder.
+    spec.initialDir.clear();
+    const auto own = testkit::CatchFileDialog([&] { qt->OpenFile(spec); });
+    EXPECT_EQ(own.folder, spool);
+    EXPECT_EQ(own.name, "TMP1A2B.TIF");
 }
 
 }  // namespace

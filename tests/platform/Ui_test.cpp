@@ -109,3 +109,35 @@ TEST(ScriptedPrint, AnswersNameThePagesAndWhereToPrint) {
         EXPECT_EQ(p->target, c.target);
     }
 }
+
+TEST(FileDialogStart, TheInitialFolderWinsAndOnlyTheFilesNameIsShown) {
+    const struct {
+        const char* initialDir;
+        const char* fileName;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        // A shown file from elsewhere: the folder the caller asks for, with that file's name.
+        {"/home/me/Desktop", "/tmp/TMP1A2B.TIF", "/home/me/Desktop", "TMP1A2B.TIF"},
+        {"/home/me/Desktop", "/home/me/Desktop/fax.tif", "/home/me/Desktop", "fax.tif"},
+        {"/", "/var/spool/fax/in.tif", "/", "in.tif"},
+        {"/home/me/Faxe", "Brief vom 3.tif", "/home/me/Faxe", "Brief vom 3.tif"},
+        {"/home/me/Faxe", "", "/home/me/Faxe", ""},
+        // No folder asked for: the file's own folder, else wherever the dialog starts.
+        {"", "/home/me/Pellow.log", "/home/me", "Pellow.log"},
+        {"", "/Pellow.log", "/", "Pellow.log"},
+        {"", "Pellow.log", "", "Pellow.log"},
+        {"", "", "", ""},
+        // A name that ends in its separator names no file.
+        {"/home/me", "/tmp/faxes/", "/home/me", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.initialDir) + " | " + c.fileName);
+        ui::FileSpec spec;
+        spec.initialDir = c.initialDir;
+        spec.fileName = c.fileName;
+        const ui::DialogStart start = ui::StartOf(spec);
+        EXPECT_EQ(start.folder, c.folder);
+        EXPECT_EQ(start.name, c.name);
+    }
+}

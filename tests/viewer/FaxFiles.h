@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <cstdint>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -110,6 +111,25 @@ inline void WriteTiled(const std::string& Path) {
     for (uint32_t y = 0; y < 64; y += 16)
         for (uint32_t x = 0; x < 64; x += 16) TIFFWriteTile(t, tile.data(), x, y, 0, 0);
     TIFFClose(t);
+}
+
+// Damage as a noisy line leaves it: Count bytes of page Page's (1-based)
+// first strip inverted, from the byte at Fraction of the strip's length.
+inline void FlipBytes(const std::string& Path, int Page, double Fraction, int Count) {
+    TIFF* t = TIFFOpen(Path.c_str(), "r");
+    if (!t || !TIFFSetDirectory(t, static_cast<tdir_t>(Page - 1))) throw std::runtime_error("no page to damage");
+    const uint64_t offset = TIFFGetStrileOffset(t, 0);
+    const uint64_t size = TIFFGetStrileByteCount(t, 0);
+    TIFFClose(t);
+    std::fstream f(Path, std::ios::in | std::ios::out | std::ios::binary);
+    const auto at = static_cast<std::streamoff>(offset + static_cast<uint64_t>(static_cast<double>(size) * Fraction));
+    for (int i = 0; i < Count; ++i) {
+        char c = 0;
+        f.seekg(at + i);
+        f.get(c);
+        f.seekp(at + i);
+        f.put(static_cast<char>(~c));
+    }
 }
 
 // What a file's pages are: their coding, resolutions and size.

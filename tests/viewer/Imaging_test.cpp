@@ -464,6 +464,166 @@ TEST_F(ImagingTest, DamagedFilesRaiseAndTheNextGoodFileShows) {
     EXPECT_EQ(raisedCuts, 5);
 }
 
+// The rows of a decoded page that differ from the rows it was written from.
+std::vector<int32_t> DifferingRows(const imaging::TFaxPage& Page, const fixtures::G3Page& Rows) {
+    std::vector<int32_t> differing;
+    for (int32_t y = 0; y < Page.height; ++y)
+        for (int32_t x = 0; x < Page.width; ++x)
+            if (Page.Black(x, y) != (Rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] != 0)) {
+                differing.push_back(y);
+                break;
+            }
+    return differing;
+}
+
+// How many of the rows First to Last are white from edge to edge.
+int32_t WhiteRows(const imaging::TFaxPage& Page, int32_t First, int32_t Last) {
+    int32_t white = 0;
+    for (int32_t y = First; y <= Last; ++y) {
+        bool black = false;
+        for (int32_t x = 0; x < Page.width && !black; ++x) black = Page.Black(x, y);
+        white += !black;
+    }
+    return white;
+}
+
+TEST(PlaceRows, RowsAfterSwallowedLinesGoBackDownAndTheLostOnesAreWhite) {
+    using R = imaging::TRowRead;
+    constexpr R O = R::Read, P = R::Reported, L = R::Lost;
+    const struct {
+        const char* what;
+        std::vector<R> rows;
+        int32_t rowsPerStrip;
+        std::vector<int32_t> place;
+    } cases[] = {
+        {"a clean page", {O, O, O, O}, 4, {0, 1, 2, 3}},
+        {"mended lines only", {O, P, O, P}, 4, {0, 1, 2, 3}},
+        {"cut short, no damage before", {O, O, O, L, L}, 5, {0, 1, 2, -1, -1}},
+        {"one line swallowed", {O, P, O, O, L}, 5, {0, 1, -1, 2, 3}},
+        {"two swallowed", {O, O, P, O, O, L, L}, 7, {0, 1, 2, -1, -1, 3, 4}},
+        {"a lost row is damage too", {O, L, O, O, L, L}, 6, {0, -1, -1, -1, 2, 3}},
+        {"damage in the last row read", {O, O, P, L}, 4, {0, 1, 2, -1}},
+        {"a lost first row", {L, O, O}, 3, {-1, 1, 2}},
+        {"nothing read", {L, L, L}, 3, {-1, -1, -1}},
+        {"each strip on its own", {O, P, O, L, O, O, O, O}, 4, {0, 1, -1, 2, 4, 5, 6, 7}},
+        {"a strip cut short after a damaged one", {O, P, O, O, O, O, L, L}, 4, {0, 1, 2, 3, 4, 5, -1, -1}},
+        {"one strip for the page (0)", {O, P, O, L}, 0, {0, 1, -1, 2}},
+        {"no rows", {}, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(imaging::PlaceRows(c.rows, c.rowsPerStrip), c.place);
+    }
+}
+
+TEST(DamageNotice, SaysWhichPageAndHowManyLines) {
+    EXPECT_EQ(imaging::DamageNotice(2, "/home/me/Fax 1.tif", 3, 2200),
+              "Page 2 of /home/me/Fax 1.tif is damaged: 3 of its 2200 lines cannot be read and are left white.");
+    EXPECT_EQ(imaging::DamageNotice(1, "/tmp/TMP1.TIF", 1, 1100),
+              "Page 1 of /tmp/TMP1.TIF is damaged: 1 of its 1100 lines cannot be read and is left white.");
+}
+
+class DamagedFaxTest : public ImagingTest {
+protected:
+    // Three numbered pages; in page 2 three bytes inverted inside its second
+    // bar, where a destroyed code swallows lines.
+    std::string DamagedFax() {
+        const std::string path = Fax("damaged.tif", 3);
+        faxfiles::FlipBytes(path, 2, 0.2, 3);
+        return path;
+    }
+    std::string Notice(const std::string& Path, int32_t Lost) const {
+        return "Page 2 of " + Path + " is damaged: " + std::to_string(Lost) + " of its 1100 lines cannot be read " +
+               (Lost == 1 ? "and is left white." : "and are left white.");
+    }
+    std::vector<ui::Prompt> Warnings() {
+        std::vector<ui::Prompt> warnings;
+        for (const auto& p : Prompts())
+            if (p.kind == "warning") warnings.push_back(p);
+        return warnings;
+    }
+};
+
+TEST_F(DamagedFaxTest, EveryRowThatDecodesIsShownTheLostOnesWhiteAndTheUserIsToldOnce) {
+    const std::string path = DamagedFax();
+    const fixtures::G3Page clean = faxfiles::NumberedPage(2);
+    Show(path);
+    EXPECT_TRUE(Warnings().empty());
+    GoTo(2);
+    ASSERT_TRUE(edit->ImageDisplayed());
+    const auto page = edit->Document()->Page(2);
+    // The damage is one short stretch of rows: all rows before it and after
+    // it are the clean page's, in their places.
+    const std::vector<int32_t> differing = DifferingRows(*page, clean);
+    ASSERT_FALSE(differing.empty());
+    const int32_t first = differing.front(), last = differing.back();
+    EXPECT_GE(first, 180) << "damage in the second bar";
+    EXPECT_LE(last - first, 4) << first << " to " << last;
+    // The lines lost to it are white (here in the bar, where the page is black).
+    const int32_t lost = WhiteRows(*page, first, last);
+    EXPECT_GT(lost, 0);
+    std::printf("damaged stretch: rows %d to %d of 1100, %d of them white\n", first, last, lost);
+    // Told once, in a warning box with the program's caption.
+    auto warnings = Warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].text, Notice(path, lost));
+    EXPECT_EQ(warnings[0].caption, QCoreApplication::applicationName().toStdString());
+    EXPECT_EQ(warnings[0].buttons, (std::vector<std::string>{"OK"}));
+    // Shown again, turned, after the other pages: not told again.
+    GoTo(3);
+    GoTo(2);
+    edit->TurnClockwise();
+    GoTo(1);
+    GoTo(2);
+    EXPECT_EQ(Warnings().size(), 1u);
+    EXPECT_TRUE(edit->ImageDisplayed());
+    // Printed with the others: the damaged page too, with its bars.
+    QPrinter& printer = imaging::LibraryPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir + "/damaged.pdf"));
+    edit->TurnCounterClockwise();
+    edit->PrintPages(1, 3, 2);
+    EXPECT_EQ(pdfcheck::Pages(dir + "/damaged.pdf"), 3);
+    EXPECT_EQ(pdfcheck::Bars(dir + "/damaged.pdf", dir + "/dp"), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(Warnings().size(), 1u);
+    // Opened afresh, it is told again.
+    Show(path, 2);
+    EXPECT_EQ(Warnings().size(), 2u);
+}
+
+TEST_F(DamagedFaxTest, PrintingADamagedPageNotShownYetTellsOnceAndPrintsIt) {
+    const std::string path = DamagedFax();
+    Show(path);
+    QPrinter& printer = imaging::LibraryPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir + "/page2.pdf"));
+    edit->PrintPages(2, 2, 2);
+    EXPECT_EQ(pdfcheck::Pages(dir + "/page2.pdf"), 1);
+    EXPECT_EQ(pdfcheck::Bars(dir + "/page2.pdf", dir + "/p2"), (std::vector<int>{2}));
+    ASSERT_EQ(Warnings().size(), 1u);
+    const auto page = edit->Document()->Page(2);
+    const std::vector<int32_t> differing = DifferingRows(*page, faxfiles::NumberedPage(2));
+    ASSERT_FALSE(differing.empty());
+    EXPECT_EQ(Warnings()[0].text, Notice(path, WhiteRows(*page, differing.front(), differing.back())));
+    GoTo(2);
+    EXPECT_EQ(Warnings().size(), 1u);
+}
+
+TEST_F(DamagedFaxTest, APageWithoutOneReadableLineStaysAnError) {
+    const std::string path = Fax("noise.tif", 3);
+    // Page 2 all noise: no code of it can be read.
+    faxfiles::FlipBytes(path, 2, 0, static_cast<int>(faxfiles::Facts(path)[1].raw.size()));
+    Show(path);
+    const std::string raised = Raised([&] { GoTo(2); });
+    EXPECT_EQ(raised.rfind("Page 2 of " + path + " cannot be shown", 0), 0u) << raised;
+    EXPECT_FALSE(edit->ImageDisplayed());
+    EXPECT_TRUE(Warnings().empty());
+    GoTo(3);
+    EXPECT_TRUE(edit->ImageDisplayed());
+    EXPECT_EQ(BarsOf(*edit->Document()->Page(3)), 3);
+    EXPECT_NE(Raised([&] { edit->PrintPages(1, 3, 2); }), "");
+}
+
 TEST_F(ImagingTest, AFileWhosePageCountLiesShowsThePagesItHas) {
     const std::string path = Fax("three.tif", 3);
     PointPastTheEnd(path);

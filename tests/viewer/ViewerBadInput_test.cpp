@@ -2,6 +2,7 @@
 // next good file shows.
 #include <QToolButton>
 
+#include "tests/viewer/PdfCheck.h"
 #include "tests/viewer/ViewerTestKit.h"
 
 namespace {
@@ -72,6 +73,36 @@ TEST_F(ViewerBadInputTest, APageCountThatLiesShowsTheGoodPagesAndReportsTheMissi
     EXPECT_EQ(form->ImgEdit1->Page(), 2);
     EXPECT_TRUE(form->ImgEdit1->ImageDisplayed());
     EXPECT_EQ(PageBox(), "2");
+}
+
+TEST_F(ViewerBadInputTest, ADamagedPageIsShownAndPrintedAndTheUserToldOnce) {
+    // Three bytes inverted inside page 2, as a noisy line leaves a fax.
+    const std::string path = Fax("noisy.tif", 3);
+    faxfiles::FlipBytes(path, 2, 0.2, 3);
+    Start();
+    OpenFile(path);
+    ui->ClearPrompts();
+    // Ctrl+N, as the user moves on.
+    EXPECT_TRUE(form->FormShortCut((Qt::CTRL | Qt::Key_N).toCombined()));
+    EXPECT_TRUE(form->ImgEdit1->ImageDisplayed());
+    EXPECT_EQ(form->ImgEdit1->Page(), 2);
+    EXPECT_EQ(PageBox(), "2");
+    ASSERT_EQ(Prompts().size(), 1u);
+    EXPECT_EQ(Prompts()[0].kind, "warning");
+    EXPECT_EQ(Prompts()[0].text.rfind("Page 2 of " + path + " is damaged: ", 0), 0u) << Prompts()[0].text;
+    // On and back: nothing more is said.
+    app::Guarded([this] { form->ToolButtonNextPageClick(); });
+    app::Guarded([this] { form->ToolButtonPrevPageClick(); });
+    EXPECT_TRUE(form->ImgEdit1->ImageDisplayed());
+    // Printed with its pages.
+    const std::string pdf = dir + "/noisy.pdf";
+    ui->Answer("all " + pdf);
+    app::Guarded([this] { form->ToolButtonPrintClick(); });
+    EXPECT_EQ(pdfcheck::Pages(pdf), 3);
+    EXPECT_EQ(pdfcheck::Bars(pdf, dir + "/np"), (std::vector<int>{1, 2, 3}));
+    std::vector<std::string> kinds;
+    for (const auto& p : Prompts()) kinds.push_back(p.kind);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"warning", "print"}));
 }
 
 }  // namespace

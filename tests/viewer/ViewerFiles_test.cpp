@@ -1,6 +1,7 @@
 // The viewer's file operations and its temporary-file rule, row by row.
 #include <QToolButton>
 
+#include "testkit/FileDialogs.h"
 #include "tests/viewer/PdfCheck.h"
 #include "tests/viewer/ViewerTestKit.h"
 
@@ -37,6 +38,25 @@ TEST_F(ViewerFilesTest, OpenDeletesTheTemporaryFileOnceAFileIsChosen) {
     // The file chosen is never deleted.
     f.close();
     EXPECT_TRUE(files::FileExists(other));
+}
+
+TEST_F(ViewerFilesTest, TheRealOpenDialogStartsInTheOpenFolderWithTheShownFilesName) {
+    // The temporary fax lies elsewhere than the folder Open starts in.
+    auto& f = StartTemporary();
+    const std::string openFolder = home.Path() + "/Eingang";
+    mkdir(openFolder.c_str(), 0700);
+    RegWriteString(openFolder, "OpenFaxPath", PellowKey);
+    // The dialog itself, not the scripted one.
+    auto scripted = ui::Install(ui::MakeQtUi());
+    const auto shown = testkit::CatchFileDialog([&] { f.ToolButtonOpenClick(); });
+    ui::Install(std::move(scripted));
+    EXPECT_TRUE(shown.shown);
+    EXPECT_EQ(shown.folder, openFolder);
+    EXPECT_EQ(shown.name, "TMP1A2B.TIF");
+    // Cancelled: nothing changed.
+    EXPECT_EQ(f.ImgEdit1->Image(), temporary);
+    EXPECT_TRUE(files::FileExists(temporary));
+    EXPECT_EQ(Value("OpenFaxPath"), openFolder);
 }
 
 TEST_F(ViewerFilesTest, ACancelledOrFailedDialogKeepsEverything) {

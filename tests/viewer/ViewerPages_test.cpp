@@ -35,6 +35,21 @@ protected:
         Box->setFocus();
         QTest::keyClicks(Box, QLatin1String(Keys));
     }
+    // Keys as a user's keyboard sends them: each to the widget that has the
+    // focus when it is pressed.
+    static void Type(const char* Keys) {
+        for (const char* k = Keys; *k; ++k) QTest::keyClicks(QApplication::focusWidget(), QString(QLatin1Char(*k)));
+    }
+    static void Press(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Key, Modifiers);
+    }
+    // A click into Box puts the focus there; End and Backspace empty it.
+    static void Empty(QWidget* Box) {
+        Box->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        Press(Qt::Key_End);
+        for (int i = 0; i < 16; ++i) Press(Qt::Key_Backspace);
+    }
 };
 
 TEST_F(ViewerPagesTest, AOnePageFaxHasEveryPageMoveDisabled) {
@@ -163,6 +178,95 @@ TEST_F(ViewerPagesTest, TheZoomBoxKeepsItsLimitsAndTheLocalesSeparator) {
     emit f.ComboBoxZoom->activated(f.ComboBoxZoom->currentIndex());
     EXPECT_FLOAT_EQ(f.ImgEdit1->Zoom(), 75);
     EXPECT_FALSE(f.ToolButtonBestFit->isChecked());
+}
+
+TEST_F(ViewerPagesTest, AZoomTypedIntoTheFocusedBoxStaysAndEnterOrLeavingAppliesIt) {
+    auto& f = Open(3);
+    f.ToolButtonBestFit->click();
+    const float fitted = f.ImgEdit1->Zoom();
+    Empty(f.ComboBoxZoom);
+    ASSERT_EQ(QApplication::focusWidget(), f.ComboBoxZoom);
+    Type("5");
+    EXPECT_EQ(ZoomBox(), "5");
+    // The window painting itself while the user types leaves the typed text.
+    f.repaint();
+    QApplication::processEvents();
+    EXPECT_EQ(ZoomBox(), "5");
+    EXPECT_FLOAT_EQ(f.ImgEdit1->Zoom(), fitted);
+    Press(Qt::Key_Return);
+    EXPECT_FLOAT_EQ(f.ImgEdit1->Zoom(), 5);
+    EXPECT_EQ(ZoomBox(), "5");
+    EXPECT_FALSE(f.ToolButtonBestFit->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), f.ComboBoxZoom);
+    // A list value typed and left with Tab: applied, and the focus has moved on.
+    Empty(f.ComboBoxZoom);
+    Type("75");
+    Press(Qt::Key_Tab);
+    EXPECT_FLOAT_EQ(f.ImgEdit1->Zoom(), 75);
+    EXPECT_EQ(ZoomBox(), "75");
+    EXPECT_NE(QApplication::focusWidget(), f.ComboBoxZoom);
+    // Below the limit: the box shows the limit.
+    Empty(f.ComboBoxZoom);
+    Type("1");
+    Press(Qt::Key_Enter);
+    EXPECT_FLOAT_EQ(f.ImgEdit1->Zoom(), 2);
+    EXPECT_EQ(ZoomBox(), "2");
+    // A fit chosen while a zoom is typed: the box shows the fitted zoom.
+    Empty(f.ComboBoxZoom);
+    Type("33");
+    f.ToolButtonBestFit->click();
+    EXPECT_FLOAT_EQ(f.ImgEdit1->Zoom(), fitted);
+    EXPECT_EQ(ZoomBox(), viewerrules::ZoomText(fitted, U'.'));
+    EXPECT_TRUE(Prompts().empty());
+}
+
+TEST_F(ViewerPagesTest, TheFocusedZoomBoxTakesOnlyTheKeysOfANumber) {
+    // No fax shown: the box is still there to type into.
+    auto& f = Start();
+    Empty(f.ComboBoxZoom);
+    Type("x5y.5.-");
+    EXPECT_EQ(ZoomBox(), "5.5");
+    Press(Qt::Key_Home);
+    Type("-");
+    EXPECT_EQ(ZoomBox(), "-5.5");
+    Type("-");
+    EXPECT_EQ(ZoomBox(), "-5.5");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(ZoomBox(), "2");
+    EXPECT_FLOAT_EQ(f.ImgEdit1->Zoom(), 2);
+    // A comma locale takes the comma and not the point.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Empty(f.ComboBoxZoom);
+    Type("1a2.,5,");
+    EXPECT_EQ(ZoomBox(), "12,5");
+    Press(Qt::Key_Return);
+    QLocale::setDefault(QLocale::c());
+    EXPECT_FLOAT_EQ(f.ImgEdit1->Zoom(), 12.5f);
+    EXPECT_TRUE(Prompts().empty());
+}
+
+TEST_F(ViewerPagesTest, TabInThePageBoxMovesTheFocusOnAndAppliesThePage) {
+    auto& f = Open(5);
+    Empty(f.EditPage);
+    ASSERT_EQ(QApplication::focusWidget(), f.EditPage);
+    Type("3");
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(f.ImgEdit1->Page(), 3);
+    EXPECT_EQ(PageBox(), "3");
+    EXPECT_NE(QApplication::focusWidget(), f.EditPage);
+    // Back with Shift+Tab, and out again the other way.
+    Empty(f.EditPage);
+    Type("4");
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(f.ImgEdit1->Page(), 4);
+    EXPECT_NE(QApplication::focusWidget(), f.EditPage);
+    // A page the fax does not have: the box falls back, and the focus still moves.
+    Empty(f.EditPage);
+    Type("9");
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(f.ImgEdit1->Page(), 4);
+    EXPECT_EQ(PageBox(), "4");
+    EXPECT_NE(QApplication::focusWidget(), f.EditPage);
 }
 
 TEST_F(ViewerPagesTest, TheZoomMenuStepsAndItsLimits) {

@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -241,6 +242,20 @@ void TImgEditControl::ShowImage() {
         view_->horizontalScrollBar()->setValue(0);
         view_->verticalScrollBar()->setValue(0);
     }
+    // Told once the page is on display, so that the window behind the notice shows it.
+    PageOf(*document_, page_);
+}
+
+std::shared_ptr<const TFaxPage> TImgEditControl::PageOf(TTiffDocument& Document, int32_t N) {
+    auto page = Document.Page(N);
+    if (page->lostRows > 0 && Document.FirstTellingOfDamage(N)) {
+        ui::MessageSpec spec;
+        spec.text = DamageNotice(N, Document.Path(), page->lostRows, page->height);
+        spec.caption = QCoreApplication::applicationName().toStdString();
+        spec.icon = ui::IconWarning;
+        HostUi().MessageBox(spec);
+    }
+    return page;
 }
 
 void TImgEditControl::Turn(int Quarters) {
@@ -333,7 +348,7 @@ void TImgEditControl::PrintPages(int32_t First, int32_t Last, int16_t OutputForm
         throw EOleException("Print format " + std::to_string(OutputFormat) + " does not exist.");
     // Decoded first, so that a page that cannot be read prints nothing at all.
     std::vector<std::shared_ptr<const TFaxPage>> pages;
-    for (int32_t n = First; n <= Last; ++n) pages.push_back(document.Page(n));
+    for (int32_t n = First; n <= Last; ++n) pages.push_back(PageOf(document, n));
     QPrinter& printer = LibraryPrinter();
     QPainter painter;
     if (!painter.begin(&printer)) throw EOleException("The printer cannot be started.");

@@ -105,6 +105,8 @@ public:
 private:
     friend class TPageView;
     void Turn(int Quarters);
+    // Page N of the document, and the user told once when it is damaged.
+    std::shared_ptr<const TFaxPage> PageOf(TTiffDocument& Document, int32_t N);
     void Clear();
     TScale Scale() const;
     bool Smooth() const;

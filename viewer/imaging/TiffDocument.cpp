@@ -40,10 +40,17 @@ bool Field(TIFF* Tif, uint32_t Tag, T& Value) {
 // libtiff's reports of one handle go to its document.
 struct TiffErrors {
     static int Error(TIFF*, void* Document, const char*, const char* Format, va_list Args) {
-        static_cast<TTiffDocument*>(Document)->lastError_ = Text(Format, Args);
+        auto* document = static_cast<TTiffDocument*>(Document);
+        document->lastError_ = Text(Format, Args);
+        document->reported_ = true;
         return 1;
     }
-    static int Warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+    // A decoder's warning (a line too long or too short) is damage it has
+    // mended as it could.
+    static int Warning(TIFF*, void* Document, const char*, const char*, va_list) {
+        static_cast<TTiffDocument*>(Document)->reported_ = true;
+        return 1;
+    }
 
     // Options for a handle whose reports go to Document.
     static TIFFOpenOptions* Options(TTiffDocument* Document) {
@@ -54,6 +61,35 @@ struct TiffErrors {
         return options;
     }
 };
+
+std::vector<int32_t> PlaceRows(const std::vector<TRowRead>& Rows, int32_t RowsPerStrip) {
+    const auto height = static_cast<int32_t>(Rows.size());
+    const int32_t strip = RowsPerStrip > 0 ? RowsPerStrip : std::max<int32_t>(height, 1);
+    std::vector<int32_t> place(Rows.size());
+    for (int32_t y = 0; y < height; ++y)
+        place[static_cast<std::size_t>(y)] = Rows[static_cast<std::size_t>(y)] == TRowRead::Lost ? -1 : y;
+    for (int32_t start = 0; start < height; start += strip) {
+        const int32_t end = std::min(height, start + strip);
+        // The lost rows at the strip's end, and the last damage before them.
+        int32_t tail = end;
+        while (tail > start && Rows[static_cast<std::size_t>(tail - 1)] == TRowRead::Lost) --tail;
+        if (tail == end || tail == start) continue;
+        int32_t damaged = tail - 1;
+        while (damaged >= start && Rows[static_cast<std::size_t>(damaged)] == TRowRead::Read) --damaged;
+        if (damaged < start) continue;
+        const int32_t lost = end - tail;
+        for (int32_t y = tail - 1; y > damaged; --y)
+            place[static_cast<std::size_t>(y + lost)] = place[static_cast<std::size_t>(y)];
+        for (int32_t y = damaged + 1; y <= damaged + lost; ++y) place[static_cast<std::size_t>(y)] = -1;
+    }
+    return place;
+}
+
+std::string DamageNotice(int32_t Page, const std::string& Path, int32_t Lost, int32_t Lines) {
+    return "Page " + std::to_string(Page) + " of " + Path + " is damaged: " + std::to_string(Lost) + " of its " +
+           std::to_string(Lines) + " lines cannot be read " +
+           (Lost == 1 ? "and is left white." : "and are left white.");
+}
 
 double TFaxPage::PixelAspect() const {
     if (!(xResolution > 0) || !(yResolution > 0)) return 1.0;
@@ -148,12 +184,43 @@ std::shared_ptr<const TFaxPage> TTiffDocument::Page(int32_t N) {
     page->height = static_cast<int32_t>(height);
     page->stride = static_cast<int32_t>((width + 7) / 8);
     if (TIFFScanlineSize(tif_) != page->stride) Fail(doing);
-    page->bits.resize(static_cast<std::size_t>(page->stride) * height);
+    uint32_t rowsPerStrip = height;
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const auto stride = static_cast<std::size_t>(page->stride);
+    page->bits.resize(stride * height);
+    // A fax from a noisy line has damaged code words: every row that decodes
+    // is kept, the decoder going on after a row it cannot read.
+    std::vector<TRowRead> rows(height, TRowRead::Read);
+    std::string firstError;
     for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* row = page->bits.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(page->stride);
-        if (TIFFReadScanline(tif_, row, y, 0) < 0) Fail(doing);
+        uint8_t* row = page->bits.data() + static_cast<std::size_t>(y) * stride;
+        reported_ = false;
+        lastError_.clear();
+        if (TIFFReadScanline(tif_, row, y, 0) < 0) {
+            rows[y] = TRowRead::Lost;
+            if (firstError.empty()) firstError = lastError_;
+            continue;
+        }
+        if (reported_) rows[y] = TRowRead::Reported;
         if (photometric == PHOTOMETRIC_MINISBLACK)
-            for (int32_t i = 0; i < page->stride; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+            for (std::size_t i = 0; i < stride; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+    }
+    lastError_.clear();
+    const std::vector<int32_t> place = PlaceRows(rows, static_cast<int32_t>(std::min<uint32_t>(rowsPerStrip, height)));
+    // Rows only move down: from the bottom up, each source is read before it is written.
+    for (auto y = static_cast<int32_t>(height) - 1; y >= 0; --y) {
+        uint8_t* row = page->bits.data() + static_cast<std::size_t>(y) * stride;
+        const int32_t from = place[static_cast<std::size_t>(y)];
+        if (from < 0) {
+            std::fill_n(row, stride, uint8_t{0});
+            ++page->lostRows;
+        } else if (from != y) {
+            std::copy_n(page->bits.data() + static_cast<std::size_t>(from) * stride, stride, row);
+        }
+    }
+    if (page->lostRows == page->height) {
+        lastError_ = firstError;
+        Fail(doing);
     }
     Keep(N, page);
     return page;
