@@ -36,6 +36,7 @@ protected:
     }
     void SetUp() override {
         if (!desktop_->Missing().empty()) GTEST_SKIP() << desktop_->Missing();
+        ASSERT_TRUE(desktop_->Error().empty()) << desktop_->Error();
         std::filesystem::create_directories(home.Path() + "/registry");
     }
     void TearDown() override { program.reset(); }

@@ -40,7 +40,7 @@ public:
 
     void SetUp() override {
         desktop_ = std::make_unique<testkit::Desktop>();
-        if (desktop_->Missing().empty()) {
+        if (desktop_->Missing().empty() && desktop_->Error().empty()) {
             for (const auto& [name, value] : desktop_->Env()) {
                 if (value) setenv(name.c_str(), value->c_str(), 1);
                 else unsetenv(name.c_str());
@@ -68,6 +68,7 @@ protected:
     void SetUp() override {
         if (!DesktopEnvironment::Missing().empty()) GTEST_SKIP() << DesktopEnvironment::Missing();
         desk = DesktopEnvironment::Desk();
+        ASSERT_TRUE(desk->Error().empty()) << desk->Error();
         dir = home.Path() + "/faxes";
         mkdir(dir.c_str(), 0700);
         leafor::FaxIsTemporary = false;
