@@ -322,9 +322,12 @@ void CMurmelDlg::EndDialog(int Result) {
     m_nResult = Result;
     m_bEnded = true;
     // A dialog of ours that is still open (the options, asked for by the
-    // port search, or a box) goes with the program, as a log-off ends it.
-    for (QDialog* open : findChildren<QDialog*>())
-        if (open->isVisible() && open->isModal()) open->reject();
+    // port search, a box, the fax notice that has no owner) goes with the
+    // program, as a log-off ends it.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* open = qobject_cast<QDialog*>(w);
+        if (open && open != this && open->isVisible()) open->reject();
+    }
     m_loop.exit(Result);
 }
 
@@ -525,9 +528,16 @@ void CMurmelDlg::OnTimer(int Id) {
     }
 }
 
+int CMurmelDlg::MessageBox(ui::MessageSpec Spec) {
+    Spec.modality = ui::Modality::Owner;
+    Spec.owner = this;
+    return ui::MessageBox(Spec);
+}
+
 void CMurmelDlg::OnInfo() {
     DebugLogDialog("OnInfo()");
     CAboutDlg about(this);
+    about.setWindowModality(Qt::WindowModal);
     about.exec();
 }
 
@@ -552,7 +562,7 @@ void CMurmelDlg::WinHelp(uint32_t, unsigned Command) {
         windowhide();
         return;
     }
-    ui::MessageBox({LoadString(IdsHelpMissing), "Help", ui::MbOk, ui::IconInformation});
+    MessageBox({LoadString(IdsHelpMissing), "Help", ui::MbOk, ui::IconInformation});
 }
 
 bool CMurmelDlg::event(QEvent* E) {
@@ -591,6 +601,7 @@ void CMurmelDlg::OnOptions() {
     if (m_bOptionsOpen) return;
     m_bOptionsOpen = true;
     COptionsDlg dlg(this);
+    dlg.setWindowModality(Qt::WindowModal);
     dlg.m_bAlwaysontop = GetProfileFlag(kOptions, "Alwaysontop", kFlagOn) ? 1 : 0;
     dlg.m_bAutocheck = GetProfileFlag(kOptions, "Autocheck", kFlagOn) ? 1 : 0;
     dlg.m_bAutoplay = GetProfileFlag(kOptions, "Autoplay", kFlagOn) ? 1 : 0;

@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "platform/AudioOut.h"
+#include "platform/Ui.h"
 
 class QLabel;
 class QMenu;
@@ -221,6 +222,9 @@ private:
     void FirstPaint();
     void SkipTo(int N);
     void MailErrorBox();
+    // A box of the dialog: it holds up the dialog only, so the tray icon
+    // and its menu go on serving while it is open.
+    int MessageBox(ui::MessageSpec Spec);
     // Note follows the text (who holds the port, for the port's error).
     void ErrorBox(int StringId, const std::string& Note = "");
     void SetStateQuietly(const std::function<void()>& Change);

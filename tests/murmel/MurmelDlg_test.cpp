@@ -333,9 +333,14 @@ TEST_F(TrayDialog, WithoutAPortTheSearchFindsTheModem) {
 TEST_F(TrayDialog, WithoutAPortOrAModemKeyTheOptionsOpen) {
     WriteProfileString(kOptions, "Port", "");
     std::string shownPort = "(not shown)";
-    WhenOptionsOpen([&](COptionsDlg& o) { shownPort = o.m_strPort.toStdString(); });
+    Qt::WindowModality modality = Qt::NonModal;
+    WhenOptionsOpen([&](COptionsDlg& o) {
+        shownPort = o.m_strPort.toStdString();
+        modality = o.windowModality();
+    });
     Open();
     EXPECT_EQ(optionsShown, 1);
+    EXPECT_EQ(modality, Qt::WindowModal) << "the options hold up the dialog only, not its tray icon";
     EXPECT_EQ(shownPort, "");
     EXPECT_EQ(GetProfileString(kOptions, "Port", "(missing)"), "");
     EXPECT_TRUE(tray->Has(kTrayIconId)) << "the start goes on after the options";
@@ -370,6 +375,9 @@ TEST_F(TrayDialog, TheInfoItemShowsTheAboutDialog) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != &d && w->isVisible() && w->windowTitle() == "Info about Murmel") {
                 shown = true;
+                // It holds up the dialog only: the tray icon goes on.
+                EXPECT_EQ(w->windowModality(), Qt::WindowModal);
+                EXPECT_EQ(w->parentWidget(), &d);
                 static_cast<QDialog*>(w)->reject();
             }
     });

@@ -153,6 +153,9 @@ TEST_F(MurmelDesktop, TheFaxNoticeHasNoOwnerStaysOnTopAndLeavesTheTrayAlive) {
     EXPECT_EQ(props.find("WM_TRANSIENT_FOR"), std::string::npos) << props;
     EXPECT_NE(props.find("_NET_WM_STATE_ABOVE"), std::string::npos) << props;
     ExpectTheTrayAnswers("the fax notice", "^Murmel$");
+    // "C&lose" ends the program, the open notice with it.
+    TrayMenuItem("l");
+    EXPECT_EQ(murmel->Wait(30), 0);
 }
 
 TEST_F(MurmelDesktop, TheTrayAnswersWhileTheDialogsBoxAsksItsQuestion) {
