@@ -187,4 +187,47 @@ TEST_F(MurmelDesktop, TheTrayAnswersWhileTheAboutBoxIsOpen) {
     ExpectTheTrayAnswers("the about box", "^Info about Murmel$");
 }
 
+// F1 in any window of the program asks the main window's help operation,
+// which hands the help page to the desktop's opener.
+TEST_F(MurmelDesktop, F1InTheOptionsAndTheAboutBoxOpensTheHelpPage) {
+    Start(kVoiceMails);
+    ASSERT_TRUE(CheckDone()) << Debug();
+    const std::string page = testkit::BinDir() + "/Help/MurmelEn2.htm";
+    int asked = 0;
+    std::string pages;  // what the opener should have been given so far
+    for (const auto& [key, title] : {std::pair{"p", "^Murmel Options$"}, std::pair{"i", "^Info about Murmel$"}}) {
+        TrayMenuItem(key);
+        const std::string window = desktop.WaitForWindow(title, 10);
+        ASSERT_FALSE(window.empty()) << title;
+        ASSERT_TRUE(desktop.Activate(window)) << title;
+        desktop.Key("F1");
+        ++asked;
+        pages += page + "\n";
+        EXPECT_TRUE(WaitCount("Hilfe ausgeben: start \"" + page + "\"", asked)) << title << ": F1 went nowhere";
+        EXPECT_TRUE(testkit::WaitFor([&] { return testkit::ReadFile(opened) == pages; }, 10))
+            << title << ": " << testkit::ReadFile(opened);
+        desktop.Key("Escape");
+        EXPECT_TRUE(testkit::WaitFor([&] { return Shown(title).empty(); }, 10)) << title;
+    }
+}
+
+// "C&lose" while a check runs on a slow line: the window goes at once, the
+// program ends when the worker has.
+TEST_F(MurmelDesktop, CloseDuringACheckHidesTheWindowAtOnceAndEndsWithTheWorker) {
+    Start(kVoiceMails, {"--baud", "19200"});
+    // A page takes 17 s at 19200 baud.
+    ASSERT_TRUE(WaitCount("Speicherseite 4 lesen.", 1, 30)) << Debug();
+    TrayMenuItem("o");  // "&Open"
+    ASSERT_FALSE(desktop.WaitForWindow("^Murmel", 10).empty()) << "the window did not come";
+    TrayMenuItem("l");  // "C&lose"
+    EXPECT_TRUE(testkit::WaitFor([&] { return Shown("^Murmel").empty(); }, 3)) << "the window stayed on the screen";
+    EXPECT_EQ(murmel->Wait(0.5), -1) << "it ended before its worker";
+    EXPECT_EQ(Count("Thread beenden."), 0);
+    EXPECT_EQ(murmel->Wait(60), 0);
+    const std::string debug = Debug();
+    const auto worker = debug.find("Thread beenden."), end = debug.find("-------------------- Ende");
+    EXPECT_NE(worker, std::string::npos);
+    EXPECT_LT(worker, end) << "the worker ends first";
+}
+
 }  // namespace
