@@ -135,6 +135,7 @@ CMurmelDlg::CMurmelDlg(QWidget* Parent) : QDialog(Parent) {
     if (!m_bTray) frame |= Qt::WindowMinimizeButtonHint;
     setWindowFlags(frame);
     BuildControls();
+    qApp->installEventFilter(this);
 }
 
 CMurmelDlg::~CMurmelDlg() {
@@ -358,13 +359,19 @@ void CMurmelDlg::paintEvent(QPaintEvent* E) {
     QDialog::paintEvent(E);
 }
 
-void CMurmelDlg::keyPressEvent(QKeyEvent* E) {
-    // F1 asks the main window's help operation, as the application's help command does.
-    if (E->key() == Qt::Key_F1 && E->modifiers() == Qt::NoModifier) {
-        WinHelp(0, kHelpContext);
-        return;
+bool CMurmelDlg::eventFilter(QObject* Watched, QEvent* E) {
+    // The application's help command: F1 in any window of the program (the
+    // dialog, the options, the about box, a box) goes to the main window's
+    // help operation. A key reaches a window first and then its widget; the
+    // widget's turn counts.
+    if (E->type() == QEvent::KeyPress && Watched->isWidgetType()) {
+        const auto* key = static_cast<const QKeyEvent*>(E);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier && !m_bEnded) {
+            WinHelp(0, kHelpContext);
+            return true;
+        }
     }
-    QDialog::keyPressEvent(E);
+    return QDialog::eventFilter(Watched, E);
 }
 
 void CMurmelDlg::closeEvent(QCloseEvent* E) {

@@ -208,7 +208,8 @@ protected:
     bool event(QEvent* E) override;
     void paintEvent(QPaintEvent* E) override;
     void closeEvent(QCloseEvent* E) override;
-    void keyPressEvent(QKeyEvent* E) override;
+    // F1 in any window of the program asks for help.
+    bool eventFilter(QObject* Watched, QEvent* E) override;
     void changeEvent(QEvent* E) override;
     void mousePressEvent(QMouseEvent* E) override;
     void contextMenuEvent(QContextMenuEvent* E) override;

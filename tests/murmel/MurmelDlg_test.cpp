@@ -303,6 +303,28 @@ TEST_F(TrayDialog, TheHelpPageOpensInTheBrowserOrTheBoxSaysWhereItIs) {
     EXPECT_EQ(launcher->calls.size(), 2u);
 }
 
+TEST_F(TrayDialog, F1InTheOptionsAndTheAboutBoxAsksTheMainWindowsHelp) {
+    auto& d = Open();
+    std::filesystem::create_directories(bin + "/Help");
+    testkit::WriteFile(bin + "/Help/MurmelEn2.htm", "<html></html>");
+    WhenOptionsOpen([](COptionsDlg& o) { QTest::keyClick(o.findChild<QWidget*>("1020"), Qt::Key_F1); });
+    d.OnOptions();
+    EXPECT_EQ(optionsShown, 1);
+    ASSERT_EQ(launcher->calls.size(), 1u) << "F1 in the options";
+    EXPECT_EQ(launcher->calls.back(), "open " + bin + "/Help/MurmelEn2.htm");
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == "Info about Murmel") {
+                QTest::keyClick(w, Qt::Key_F1);
+                static_cast<QDialog*>(w)->reject();
+            }
+    });
+    d.OnInfo();
+    EXPECT_EQ(launcher->calls.size(), 2u) << "F1 in the about box";
+    QTest::keyClick(&d, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_EQ(launcher->calls.size(), 2u) << "Shift+F1 is no help command";
+}
+
 TEST_F(TrayDialog, TheShippedHelpPageIsBelowTheProgramFolder) {
     const std::string page = testkit::BinDir() + "/Help/MurmelEn2.htm";
     ASSERT_TRUE(std::filesystem::exists(page)) << page;
