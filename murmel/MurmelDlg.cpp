@@ -315,6 +315,9 @@ int CMurmelDlg::exec() { return DoModal(); }
 int CMurmelDlg::DoModal() {
     Start();
     if (!m_bEnded) m_loop.exec();
+    // The window goes at once, as a dialog's does when its loop ends; the
+    // program then ends when the worker has (the clean-up waits for it).
+    SetStateQuietly([this] { hide(); });
     OnDestroy();
     return m_nResult;
 }
