@@ -230,4 +230,31 @@ TEST_F(MurmelDesktop, CloseDuringACheckHidesTheWindowAtOnceAndEndsWithTheWorker)
     EXPECT_LT(worker, end) << "the worker ends first";
 }
 
+// The window's own menu, on the right mouse button, offers the about box
+// (Alt+Space, which also opens it, openbox takes for its own window menu);
+// a help page that the desktop cannot open brings the box that says where
+// it is, and the window stays.
+TEST_F(MurmelDesktop, TheWindowMenuShowsTheAboutBoxAndAFailedHelpPageItsBox) {
+    Start(kVoiceMails);
+    ASSERT_TRUE(CheckDone()) << Debug();
+    TrayMenuItem("o");  // "&Open"
+    const std::string window = desktop.WaitForWindow("^Murmel$", 10);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(desktop.Activate(window));
+    const std::size_t before = MurmelWindows();
+    desktop.Click(window, 60, 30, 3);
+    ASSERT_TRUE(MenuUp(before)) << "no window menu";
+    desktop.Key("o");  // "Inf&o about Murmel..."
+    EXPECT_FALSE(desktop.WaitForWindow("^Info about Murmel$", 10).empty());
+    desktop.Key("Escape");
+    EXPECT_TRUE(testkit::WaitFor([&] { return Shown("^Info about Murmel$").empty(); }, 10));
+
+    testkit::WriteFile(openerExit, "3\n");  // xdg-open: no program for the page
+    ASSERT_TRUE(desktop.Activate(window));
+    desktop.Key("F1");
+    EXPECT_FALSE(desktop.WaitForWindow("^Help$", 10).empty()) << "no box says where the help page is";
+    EXPECT_EQ(testkit::ReadFile(opened), testkit::BinDir() + "/Help/MurmelEn2.htm\n");
+    EXPECT_EQ(Shown("^Murmel$").size(), 1u) << "the window went to the tray";
+}
+
 }  // namespace
