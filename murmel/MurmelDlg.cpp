@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -185,9 +186,18 @@ void CMurmelDlg::BuildControls() {
     // losing its end.
     m_status->setWordWrap(true);
 
+    // The caption's help button: the title bars of this desktop have none.
+    m_helpButton = new QToolButton(this);
+    m_helpButton->setObjectName("Help");
+    m_helpButton->setText("?");
+    m_helpButton->setToolTip("Help");
+    m_helpButton->setAccessibleName("Help");
+    connect(m_helpButton, &QToolButton::clicked, this, [this] { WinHelp(0, kHelpContext); });
+
     auto* top = new QHBoxLayout;
     top->addWidget(m_info, 1);
     top->addWidget(m_counter);
+    top->addWidget(m_helpButton, 0, Qt::AlignTop);
     auto* transport = new QHBoxLayout;
     for (auto* b : {m_skipPrevious, m_play, m_pause, m_stop, m_skipNext}) transport->addWidget(b);
     transport->addStretch(1);
@@ -221,6 +231,13 @@ void CMurmelDlg::BuildControls() {
     layout->addLayout(transport);
     layout->addLayout(minus);
     layout->addWidget(m_status);
+
+    // The window menu: the right mouse button and Alt+Space open it.
+    m_sysMenu = new QMenu(this);
+    m_sysMenu->setObjectName("SystemMenu");
+    connect(m_sysMenu->addAction("&Close\tAlt+F4"), &QAction::triggered, this, [this] { close(); });
+    auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(menuKey, &QShortcut::activated, this, [this] { m_sysMenu->popup(mapToGlobal(QPoint(0, 0))); });
 }
 
 bool CMurmelDlg::OnInitDialog() {
@@ -231,8 +248,12 @@ bool CMurmelDlg::OnInitDialog() {
     DebugLogDialog("-------------------- Beginn 2.06 4/2000 --------------------");
     DebugLogDialog("OnInitDialog()");
 
-    // The window manager's window menu takes no items of ours, so the about
-    // dialog is reached through "&Info..." of the tray menu.
+    if (const std::string about = LoadString(IdsAboutMenu); !about.empty()) {
+        m_sysMenu->addSeparator();
+        QAction* item = m_sysMenu->addAction(Q(about));
+        item->setObjectName("IDM_ABOUTBOX");
+        connect(item, &QAction::triggered, this, [this] { OnSysCommand(kIdmAboutBox); });
+    }
     setWindowIcon(m_hIcon);
 
     if (GetProfileString(kOptions, "Port", "").empty()) {
@@ -506,11 +527,10 @@ void CMurmelDlg::ShowTrayMenu(const QPoint& At) {
 }
 
 void CMurmelDlg::contextMenuEvent(QContextMenuEvent* E) {
-    if (m_bTray) {
-        QDialog::contextMenuEvent(E);
-        return;
-    }
-    ShowTrayMenu(E->globalPos());
+    // Without a tray the right button gives the tray menu the window stands
+    // in for; the window menu is then on Alt+Space.
+    if (m_bTray) m_sysMenu->popup(E->globalPos());
+    else ShowTrayMenu(E->globalPos());
 }
 
 void CMurmelDlg::timerEvent(QTimerEvent* E) {
@@ -546,6 +566,15 @@ int CMurmelDlg::MessageBox(ui::MessageSpec Spec) {
 
 void CMurmelDlg::OnInfo() {
     DebugLogDialog("OnInfo()");
+    ShowAbout();
+}
+
+void CMurmelDlg::OnSysCommand(unsigned Command) {
+    DebugLogDialog("OnSysCommand()");
+    if ((Command & 0xFFF0) == kIdmAboutBox) ShowAbout();
+}
+
+void CMurmelDlg::ShowAbout() {
     CAboutDlg about(this);
     about.setWindowModality(Qt::WindowModal);
     about.exec();
@@ -567,12 +596,21 @@ void CMurmelDlg::WinHelp(uint32_t, unsigned Command) {
     const bool present = path.size() <= kMaxPath && files::FileExists(path);
     const std::string command = "start \"" + path + "\"";
     DebugLogDialog("Hilfe ausgeben: %s", command.c_str());
-    // The desktop's browser opens the page, as the shell's start command did.
-    if (present && shell::CurrentLauncher().OpenWithDefault(path) > shell::ErrNoAssociation) {
-        windowhide();
+    const auto showMissing = [this] { MessageBox({LoadString(IdsHelpMissing), "Help", ui::MbOk, ui::IconInformation}); };
+    if (!present) {
+        showMissing();
         return;
     }
-    MessageBox({LoadString(IdsHelpMissing), "Help", ui::MbOk, ui::IconInformation});
+    // The desktop's browser opens the page, as the shell's start command
+    // did. The opener says only later whether it could: the window goes to
+    // the tray once it has, and the box says where the page is when it
+    // could not (no program for the page).
+    const QPointer<CMurmelDlg> self(this);
+    shell::CurrentLauncher().OpenWithDefaultThen(path, kHelpVerdictMs, [self, showMissing](bool Opened) {
+        if (!self || self->m_bEnded) return;
+        if (Opened) self->windowhide();
+        else showMissing();
+    });
 }
 
 bool CMurmelDlg::event(QEvent* E) {

@@ -39,6 +39,11 @@ class QToolButton;
 
 namespace murmel {
 
+// The window menu's command of the about box.
+constexpr unsigned kIdmAboutBox = 0x0010;
+// How long the desktop's opener may take to say that it cannot open the
+// help page; one still at work then runs the browser.
+constexpr int kHelpVerdictMs = 3000;
 // The tray icon's number and the dialog's timer of a single click.
 constexpr int kTrayIconId = 3004;
 constexpr int kClickTimer = 1;
@@ -157,6 +162,8 @@ public:
     void OnTimer(int Id);
 
     void OnInfo();
+    // A command of the window menu; 0x0010 (the low four bits aside) shows the about box.
+    void OnSysCommand(unsigned Command);
     void OnDeletememory();
     void OnCheckmodem();
     void OnOpen();
@@ -187,6 +194,9 @@ public:
 
     // The tray popup menu as built at start-up.
     QMenu* TrayMenu() const { return m_hTrayMenu; }
+    // The window menu (the system menu of the window), for the right mouse
+    // button and Alt+Space.
+    QMenu* SystemMenu() const { return m_sysMenu; }
 
     // State, for the tests and the screenshots.
     int Current() const { return m_nCurrent; }
@@ -220,6 +230,7 @@ private:
     void BuildControls();
     void BuildTrayMenu();
     void ShowTrayMenu(const QPoint& At);
+    void ShowAbout();
     void FirstPaint();
     void SkipTo(int N);
     void MailErrorBox();
@@ -297,5 +308,7 @@ private:
     QLabel* m_info = nullptr;
     QLabel* m_status = nullptr;
     QToolButton* m_menuButton = nullptr;
+    QToolButton* m_helpButton = nullptr;
+    QMenu* m_sysMenu = nullptr;
 };
 
