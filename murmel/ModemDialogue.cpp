@@ -132,7 +132,9 @@ serial::PortPtr setupport() {
         if (!port->QueueCounts(in, out)) Fail(ErrorCom);
         DebugLog("   (Inputbuffer: %li)", kReceiveQueue);
     }
-    serial::LineSettings settings;  // flow control and the lines as a port has them when opened
+    // The speed and 8N1; flow control, DTR and RTS stay as the port has them.
+    serial::LineSettings settings;
+    if (!port->ReadSettings(settings)) Fail(ErrorCom);
     settings.baudRate = static_cast<uint32_t>(speed);
     settings.dataBits = 8;
     settings.parity = serial::Parity::None;

@@ -56,7 +56,7 @@ void ForgetBrokenRun();
 
 // Steps shared by both workers: opens the port of "Port" (default "COM2") at
 // the speed of "Baudrate" (default "115200"), 8 data bits, no parity, one
-// stop bit, sets the standard time-outs, and brings the modem into a known
+// stop bit (everything else as the port has it), sets the standard time-outs, and brings the modem into a known
 // state ("ATE0", "AT&F1&B1E0Q0V1", "AT+MCS=1"); after a run that ended in
 // the middle of the dialogue (ErrorModem) the line is drained first. Port
 // failures end the run with ErrorCom, dialogue failures with ErrorModem.
