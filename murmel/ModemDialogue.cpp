@@ -1,5 +1,7 @@
 #include "murmel/ModemDialogue.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -15,6 +17,11 @@ namespace murmel {
 namespace {
 
 constexpr std::size_t kLongestLine = 4096;
+// What a broken-off transfer can leave on the line: the rest of a page and
+// the whole of the page asked again behind it, each with its checksum and OK.
+constexpr std::size_t kMostLeft = 2 * (32768 + 2 + 6);
+// A run ended in the middle of the dialogue: the modem may still be sending.
+std::atomic<bool> g_lineUnsettled{false};
 // The receive buffer of a terminal line, which stands for the driver's
 // receive queue the port properties name.
 constexpr long kReceiveQueue = 4096;
@@ -87,6 +94,30 @@ std::string PortInUseNote() {
     return g_inUse;
 }
 
+void drainline(serial::Port& Port) {
+    const serial::Timeouts standard = Timeouts().standard;
+    // Each read ends after the read interval without a byte.
+    serial::Timeouts quiet = standard;
+    quiet.readTotalMultiplier = 0;
+    quiet.readTotalConstant = standard.readInterval;
+    if (!Port.SetTimeouts(quiet)) Fail(ErrorModem);
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(static_cast<long long>(standard.readTotalMultiplier) * kMostLeft +
+                                                 standard.readTotalConstant);
+    std::size_t dropped = 0;
+    char buffer[512];
+    for (;;) {
+        std::size_t got = 0;
+        if (!Port.Read(buffer, sizeof buffer, got)) Fail(ErrorModem);
+        dropped += got;
+        if (got == 0 || dropped >= kMostLeft || std::chrono::steady_clock::now() >= until) break;
+    }
+    if (!Port.SetTimeouts(standard)) Fail(ErrorModem);
+    DebugLog("   Leitung ruhig, %li Bytes verworfen.", static_cast<long>(dropped));
+}
+
+void ForgetBrokenRun() { g_lineUnsettled = false; }
+
 serial::PortPtr setupport() {
     const std::string name = GetProfileString(kOptions, "Port", kWorkerPort);
     const std::string speedText = GetProfileString(kOptions, "Baudrate", kWorkerBaudrate);
@@ -101,13 +132,17 @@ serial::PortPtr setupport() {
         if (!port->QueueCounts(in, out)) Fail(ErrorCom);
         DebugLog("   (Inputbuffer: %li)", kReceiveQueue);
     }
-    serial::LineSettings settings;  // flow control and the lines as a port has them when opened
+    // The speed and 8N1; flow control, DTR and RTS stay as the port has them.
+    serial::LineSettings settings;
+    if (!port->ReadSettings(settings)) Fail(ErrorCom);
     settings.baudRate = static_cast<uint32_t>(speed);
     settings.dataBits = 8;
     settings.parity = serial::Parity::None;
     settings.stopBits = serial::StopBits::One;
     if (!port->ApplySettings(settings) || !port->SetTimeouts(Timeouts().standard)) Fail(ErrorCom);
     DebugLog("   Port geöffnet.");
+    // The run before broke off inside a reply: its rest is no answer to ours.
+    if (g_lineUnsettled.exchange(false)) drainline(*port);
     sendcommand(*port, "ATE0\r\n");
     readsome(*port, 100);
     sendcommand(*port, "AT&F1&B1E0Q0V1\r\n");
@@ -145,6 +180,7 @@ void runworker(const char* BeginText, const std::function<void(serial::PortPtr& 
         DebugLog("   Fehler: %s", e.what());
         code = ErrorModem;
     }
+    if (code == ErrorModem) g_lineUnsettled = true;
     DebugLog("   Ergebnis: %i", code);
     PostToMainWindow(WM_THREADERROR, 0, code);
     if (port) port->Close();

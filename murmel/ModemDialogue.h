@@ -43,11 +43,23 @@ std::string readsome(serial::Port& Port, std::size_t Count);
 // that runs on past 4096 bytes, ends the run with ErrorModem.
 std::string readline(serial::Port& Port, std::size_t Keep, std::size_t& Length);
 
+// Lets in and drops what is still on the line until it has been quiet for
+// the read interval: the rest of a transfer broken off (a page that came
+// short, a run that ended inside a reply), so that the next command's reply
+// is not read from it. At most two pages' replies are dropped, within the
+// time the port's limits give a read of that many bytes. A failed read ends
+// the run with ErrorModem. The standard time-outs hold afterwards.
+void drainline(serial::Port& Port);
+// The next run starts as a fresh program's first one does, without the
+// drain that follows a run broken off (tests begin each with it).
+void ForgetBrokenRun();
+
 // Steps shared by both workers: opens the port of "Port" (default "COM2") at
 // the speed of "Baudrate" (default "115200"), 8 data bits, no parity, one
-// stop bit, sets the standard time-outs, and brings the modem into a known
-// state ("ATE0", "AT&F1&B1E0Q0V1", "AT+MCS=1"). Port failures end the run
-// with ErrorCom, dialogue failures with ErrorModem.
+// stop bit (everything else as the port has it), sets the standard time-outs, and brings the modem into a known
+// state ("ATE0", "AT&F1&B1E0Q0V1", "AT+MCS=1"); after a run that ended in
+// the middle of the dialogue (ErrorModem) the line is drained first. Port
+// failures end the run with ErrorCom, dialogue failures with ErrorModem.
 serial::PortPtr setupport();
 // Where the last setupport found its port held by another program (a second
 // Murmel, say): "\n\nThe port is in use by murmel (process 1234)." for the

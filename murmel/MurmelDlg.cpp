@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -135,6 +136,7 @@ CMurmelDlg::CMurmelDlg(QWidget* Parent) : QDialog(Parent) {
     if (!m_bTray) frame |= Qt::WindowMinimizeButtonHint;
     setWindowFlags(frame);
     BuildControls();
+    qApp->installEventFilter(this);
 }
 
 CMurmelDlg::~CMurmelDlg() {
@@ -184,9 +186,18 @@ void CMurmelDlg::BuildControls() {
     // losing its end.
     m_status->setWordWrap(true);
 
+    // The caption's help button: the title bars of this desktop have none.
+    m_helpButton = new QToolButton(this);
+    m_helpButton->setObjectName("Help");
+    m_helpButton->setText("?");
+    m_helpButton->setToolTip("Help");
+    m_helpButton->setAccessibleName("Help");
+    connect(m_helpButton, &QToolButton::clicked, this, [this] { WinHelp(0, kHelpContext); });
+
     auto* top = new QHBoxLayout;
     top->addWidget(m_info, 1);
     top->addWidget(m_counter);
+    top->addWidget(m_helpButton, 0, Qt::AlignTop);
     auto* transport = new QHBoxLayout;
     for (auto* b : {m_skipPrevious, m_play, m_pause, m_stop, m_skipNext}) transport->addWidget(b);
     transport->addStretch(1);
@@ -220,6 +231,13 @@ void CMurmelDlg::BuildControls() {
     layout->addLayout(transport);
     layout->addLayout(minus);
     layout->addWidget(m_status);
+
+    // The window menu: the right mouse button and Alt+Space open it.
+    m_sysMenu = new QMenu(this);
+    m_sysMenu->setObjectName("SystemMenu");
+    connect(m_sysMenu->addAction("&Close\tAlt+F4"), &QAction::triggered, this, [this] { close(); });
+    auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(menuKey, &QShortcut::activated, this, [this] { m_sysMenu->popup(mapToGlobal(QPoint(0, 0))); });
 }
 
 bool CMurmelDlg::OnInitDialog() {
@@ -230,8 +248,12 @@ bool CMurmelDlg::OnInitDialog() {
     DebugLogDialog("-------------------- Beginn 2.06 4/2000 --------------------");
     DebugLogDialog("OnInitDialog()");
 
-    // The window manager's window menu takes no items of ours, so the about
-    // dialog is reached through "&Info..." of the tray menu.
+    if (const std::string about = LoadString(IdsAboutMenu); !about.empty()) {
+        m_sysMenu->addSeparator();
+        QAction* item = m_sysMenu->addAction(Q(about));
+        item->setObjectName("IDM_ABOUTBOX");
+        connect(item, &QAction::triggered, this, [this] { OnSysCommand(kIdmAboutBox); });
+    }
     setWindowIcon(m_hIcon);
 
     if (GetProfileString(kOptions, "Port", "").empty()) {
@@ -314,6 +336,9 @@ int CMurmelDlg::exec() { return DoModal(); }
 int CMurmelDlg::DoModal() {
     Start();
     if (!m_bEnded) m_loop.exec();
+    // The window goes at once, as a dialog's does when its loop ends; the
+    // program then ends when the worker has (the clean-up waits for it).
+    SetStateQuietly([this] { hide(); });
     OnDestroy();
     return m_nResult;
 }
@@ -322,9 +347,12 @@ void CMurmelDlg::EndDialog(int Result) {
     m_nResult = Result;
     m_bEnded = true;
     // A dialog of ours that is still open (the options, asked for by the
-    // port search, or a box) goes with the program, as a log-off ends it.
-    for (QDialog* open : findChildren<QDialog*>())
-        if (open->isVisible() && open->isModal()) open->reject();
+    // port search, a box, the fax notice that has no owner) goes with the
+    // program, as a log-off ends it.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* open = qobject_cast<QDialog*>(w);
+        if (open && open != this && open->isVisible()) open->reject();
+    }
     m_loop.exit(Result);
 }
 
@@ -355,13 +383,19 @@ void CMurmelDlg::paintEvent(QPaintEvent* E) {
     QDialog::paintEvent(E);
 }
 
-void CMurmelDlg::keyPressEvent(QKeyEvent* E) {
-    // F1 asks the main window's help operation, as the application's help command does.
-    if (E->key() == Qt::Key_F1 && E->modifiers() == Qt::NoModifier) {
-        WinHelp(0, kHelpContext);
-        return;
+bool CMurmelDlg::eventFilter(QObject* Watched, QEvent* E) {
+    // The application's help command: F1 in any window of the program (the
+    // dialog, the options, the about box, a box) goes to the main window's
+    // help operation. A key reaches a window first and then its widget; the
+    // widget's turn counts.
+    if (E->type() == QEvent::KeyPress && Watched->isWidgetType()) {
+        const auto* key = static_cast<const QKeyEvent*>(E);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier && !m_bEnded) {
+            WinHelp(0, kHelpContext);
+            return true;
+        }
     }
-    QDialog::keyPressEvent(E);
+    return QDialog::eventFilter(Watched, E);
 }
 
 void CMurmelDlg::closeEvent(QCloseEvent* E) {
@@ -493,11 +527,10 @@ void CMurmelDlg::ShowTrayMenu(const QPoint& At) {
 }
 
 void CMurmelDlg::contextMenuEvent(QContextMenuEvent* E) {
-    if (m_bTray) {
-        QDialog::contextMenuEvent(E);
-        return;
-    }
-    ShowTrayMenu(E->globalPos());
+    // Without a tray the right button gives the tray menu the window stands
+    // in for; the window menu is then on Alt+Space.
+    if (m_bTray) m_sysMenu->popup(E->globalPos());
+    else ShowTrayMenu(E->globalPos());
 }
 
 void CMurmelDlg::timerEvent(QTimerEvent* E) {
@@ -525,9 +558,25 @@ void CMurmelDlg::OnTimer(int Id) {
     }
 }
 
+int CMurmelDlg::MessageBox(ui::MessageSpec Spec) {
+    Spec.modality = ui::Modality::Owner;
+    Spec.owner = this;
+    return ui::MessageBox(Spec);
+}
+
 void CMurmelDlg::OnInfo() {
     DebugLogDialog("OnInfo()");
+    ShowAbout();
+}
+
+void CMurmelDlg::OnSysCommand(unsigned Command) {
+    DebugLogDialog("OnSysCommand()");
+    if ((Command & 0xFFF0) == kIdmAboutBox) ShowAbout();
+}
+
+void CMurmelDlg::ShowAbout() {
     CAboutDlg about(this);
+    about.setWindowModality(Qt::WindowModal);
     about.exec();
 }
 
@@ -547,12 +596,21 @@ void CMurmelDlg::WinHelp(uint32_t, unsigned Command) {
     const bool present = path.size() <= kMaxPath && files::FileExists(path);
     const std::string command = "start \"" + path + "\"";
     DebugLogDialog("Hilfe ausgeben: %s", command.c_str());
-    // The desktop's browser opens the page, as the shell's start command did.
-    if (present && shell::CurrentLauncher().OpenWithDefault(path) > shell::ErrNoAssociation) {
-        windowhide();
+    const auto showMissing = [this] { MessageBox({LoadString(IdsHelpMissing), "Help", ui::MbOk, ui::IconInformation}); };
+    if (!present) {
+        showMissing();
         return;
     }
-    ui::MessageBox({LoadString(IdsHelpMissing), "Help", ui::MbOk, ui::IconInformation});
+    // The desktop's browser opens the page, as the shell's start command
+    // did. The opener says only later whether it could: the window goes to
+    // the tray once it has, and the box says where the page is when it
+    // could not (no program for the page).
+    const QPointer<CMurmelDlg> self(this);
+    shell::CurrentLauncher().OpenWithDefaultThen(path, kHelpVerdictMs, [self, showMissing](bool Opened) {
+        if (!self || self->m_bEnded) return;
+        if (Opened) self->windowhide();
+        else showMissing();
+    });
 }
 
 bool CMurmelDlg::event(QEvent* E) {
@@ -591,6 +649,7 @@ void CMurmelDlg::OnOptions() {
     if (m_bOptionsOpen) return;
     m_bOptionsOpen = true;
     COptionsDlg dlg(this);
+    dlg.setWindowModality(Qt::WindowModal);
     dlg.m_bAlwaysontop = GetProfileFlag(kOptions, "Alwaysontop", kFlagOn) ? 1 : 0;
     dlg.m_bAutocheck = GetProfileFlag(kOptions, "Autocheck", kFlagOn) ? 1 : 0;
     dlg.m_bAutoplay = GetProfileFlag(kOptions, "Autoplay", kFlagOn) ? 1 : 0;

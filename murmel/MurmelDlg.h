@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "platform/AudioOut.h"
+#include "platform/Ui.h"
 
 class QLabel;
 class QMenu;
@@ -38,6 +39,11 @@ class QToolButton;
 
 namespace murmel {
 
+// The window menu's command of the about box.
+constexpr unsigned kIdmAboutBox = 0x0010;
+// How long the desktop's opener may take to say that it cannot open the
+// help page; one still at work then runs the browser.
+constexpr int kHelpVerdictMs = 3000;
 // The tray icon's number and the dialog's timer of a single click.
 constexpr int kTrayIconId = 3004;
 constexpr int kClickTimer = 1;
@@ -156,6 +162,8 @@ public:
     void OnTimer(int Id);
 
     void OnInfo();
+    // A command of the window menu; 0x0010 (the low four bits aside) shows the about box.
+    void OnSysCommand(unsigned Command);
     void OnDeletememory();
     void OnCheckmodem();
     void OnOpen();
@@ -186,6 +194,9 @@ public:
 
     // The tray popup menu as built at start-up.
     QMenu* TrayMenu() const { return m_hTrayMenu; }
+    // The window menu (the system menu of the window), for the right mouse
+    // button and Alt+Space.
+    QMenu* SystemMenu() const { return m_sysMenu; }
 
     // State, for the tests and the screenshots.
     int Current() const { return m_nCurrent; }
@@ -207,7 +218,8 @@ protected:
     bool event(QEvent* E) override;
     void paintEvent(QPaintEvent* E) override;
     void closeEvent(QCloseEvent* E) override;
-    void keyPressEvent(QKeyEvent* E) override;
+    // F1 in any window of the program asks for help.
+    bool eventFilter(QObject* Watched, QEvent* E) override;
     void changeEvent(QEvent* E) override;
     void mousePressEvent(QMouseEvent* E) override;
     void contextMenuEvent(QContextMenuEvent* E) override;
@@ -218,9 +230,13 @@ private:
     void BuildControls();
     void BuildTrayMenu();
     void ShowTrayMenu(const QPoint& At);
+    void ShowAbout();
     void FirstPaint();
     void SkipTo(int N);
     void MailErrorBox();
+    // A box of the dialog: it holds up the dialog only, so the tray icon
+    // and its menu go on serving while it is open.
+    int MessageBox(ui::MessageSpec Spec);
     // Note follows the text (who holds the port, for the port's error).
     void ErrorBox(int StringId, const std::string& Note = "");
     void SetStateQuietly(const std::function<void()>& Change);
@@ -292,5 +308,7 @@ private:
     QLabel* m_info = nullptr;
     QLabel* m_status = nullptr;
     QToolButton* m_menuButton = nullptr;
+    QToolButton* m_helpButton = nullptr;
+    QMenu* m_sysMenu = nullptr;
 };
 

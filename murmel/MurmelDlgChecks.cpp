@@ -41,7 +41,7 @@ void CMurmelDlg::OnCheckmodem() {
 
 void CMurmelDlg::OnDeletememory() {
     DebugLogDialog("OnDeletememory()");
-    if (ui::MessageBox({LoadString(IdsDeleteQuestion), "Murmel", ui::MbYesNo, ui::IconWarning}) != ui::IdYes) return;
+    if (MessageBox({LoadString(IdsDeleteQuestion), "Murmel", ui::MbYesNo, ui::IconWarning}) != ui::IdYes) return;
     m_bChecking = true;
     UpdateDisplay();
     if (m_hThread.joinable()) {
@@ -90,13 +90,15 @@ int64_t CMurmelDlg::OnNewmessagesfax(int64_t, int64_t LParam) {
     DebugLogDialog("OnNewmessagesfax() Anzahl: %li", static_cast<long>(LParam));
     m_bFaxReported = true;
     UpdateDisplay();
+    // A box of no window, above all others, so that it is seen while the
+    // dialog sits in the tray and holds nothing up.
     ui::MessageBox({LoadString(IdsNewFax) + std::to_string(LParam) + LoadString(IdsNewFaxEnd), LoadString(IdsFaxCaption),
-                    ui::MbOk, ui::IconInformation});
+                    ui::MbOk, ui::IconInformation, 0, ui::Modality::None, nullptr, true});
     return 0;
 }
 
 void CMurmelDlg::ErrorBox(int StringId, const std::string& Note) {
-    ui::MessageBox({LoadString(StringId) + Note, "Murmel", ui::MbOk, ui::IconError});
+    MessageBox({LoadString(StringId) + Note, "Murmel", ui::MbOk, ui::IconError});
 }
 
 int64_t CMurmelDlg::OnThreaderror(int64_t, int64_t LParam) {

@@ -269,7 +269,7 @@ void CMurmelDlg::OnLButtonDown() {
 }
 
 void CMurmelDlg::MailErrorBox() {
-    ui::MessageBox({LoadString(IdsMailError), "Murmel", ui::MbOk, ui::IconError});
+    MessageBox({LoadString(IdsMailError), "Murmel", ui::MbOk, ui::IconError});
 }
 
 void CMurmelDlg::OnSend() {

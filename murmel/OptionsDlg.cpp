@@ -31,7 +31,8 @@ private:
 // The standard refusal of the data exchange: the message, then the focus on
 // the field, its text selected.
 void Refuse(QWidget* field, const std::string& text) {
-    ui::MessageBox({text, murmel::kAppName, ui::MbOk, ui::IconWarning});
+    // A box of the options dialog: the program's other windows go on.
+    ui::MessageBox({text, murmel::kAppName, ui::MbOk, ui::IconWarning, 0, ui::Modality::Owner, field->window()});
     field->setFocus();
     if (auto* e = qobject_cast<QLineEdit*>(field)) e->selectAll();
 }

@@ -219,6 +219,10 @@ private:
             if (ReadPageOnce(page, into)) return;
             if (retries == 0) Fail(ErrorModem);
             DebugLog("   Speicherseite %i noch einmal.", page);
+            // A page that came short may still be on its way (the line
+            // paused inside it): asked again at once, its rest would be
+            // read as the new reply.
+            drainline(port_);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -129,7 +130,15 @@ public:
         // The program is ending (a log-off): the box would only hold it up.
         if (termsignals::Terminating()) return ClosedAnswer(spec);
         const std::unique_ptr<QMessageBox> box = MakeMessageBox(spec);
-        box->exec();
+        if (spec.modality == Modality::None) {
+            // Nothing is held up; the caller waits for the answer all the same.
+            QEventLoop answered;
+            QObject::connect(box.get(), &QDialog::finished, &answered, &QEventLoop::quit);
+            box->show();
+            answered.exec();
+        } else {
+            box->exec();
+        }
         const auto results = ButtonResults(spec.buttons);
         const QList<QAbstractButton*> buttons = box->buttons();
         for (QAbstractButton* b : buttons) {
@@ -190,8 +199,23 @@ Qt::WindowFlags DialogFrame(bool CloseButton) {
 }
 
 std::unique_ptr<QMessageBox> MakeMessageBox(const MessageSpec& Spec, QWidget* Parent) {
+    Qt::WindowFlags frame = DialogFrame();
+    QWidget* owner = Parent ? Parent : Spec.owner ? Spec.owner : Owner();
+    // A box without owner is a window of its own, a dialog of no other.
+    if (Spec.modality == Modality::None) {
+        frame = (frame & ~Qt::WindowType_Mask) | Qt::Window;
+        owner = nullptr;
+    }
+    if (Spec.topmost) frame |= Qt::WindowStaysOnTopHint;
     auto box = std::make_unique<QMessageBox>(QtIcon(Spec.icon), Q(Spec.caption), Q(Spec.text), QMessageBox::NoButton,
-                                             Parent ? Parent : Owner(), DialogFrame());
+                                             owner, frame);
+    // The box makes itself a modal dialog whatever it is given, and its own
+    // way to another modality would make it a sheet of a new frame.
+    if (Spec.modality == Modality::None) {
+        box->setWindowFlags(frame);
+        box->QWidget::setWindowModality(Qt::NonModal);
+    }
+    if (Spec.modality == Modality::Owner) box->QWidget::setWindowModality(Qt::WindowModal);
     std::vector<QAbstractButton*> buttons;
     for (int r : ButtonResults(Spec.buttons)) buttons.push_back(box->addButton(QtButton(r)));
     const std::size_t def = Spec.defaultButton >= 0 && static_cast<std::size_t>(Spec.defaultButton) < buttons.size()

@@ -117,6 +117,18 @@ public:
         return SetLine(TIOCM_DTR, s.dtrOn) && SetLine(TIOCM_RTS, s.rts != LineControl::Off);
     }
 
+    bool ReadSettings(LineSettings& s) override {
+        if (fd_ < 0) return false;
+        termios2 t{};
+        if (::ioctl(fd_, TCGETS2, &t) != 0) return false;
+        s = SettingsOf({t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag, t.c_ospeed, t.c_cc[VSTART], t.c_cc[VSTOP]});
+        int bits = 0;
+        if (::ioctl(fd_, TIOCMGET, &bits) != 0) return NoModemLines(errno);
+        s.dtrOn = (bits & TIOCM_DTR) != 0;
+        if (s.rts != LineControl::Handshake) s.rts = (bits & TIOCM_RTS) ? LineControl::On : LineControl::Off;
+        return true;
+    }
+
     bool SetupQueues(uint32_t inSize, uint32_t outSize) override {
         return fd_ >= 0 && inSize > 0 && outSize > 0;
     }
@@ -466,6 +478,34 @@ TerminalFlags MakeTerminalFlags(const LineSettings& s) {
     return f;
 }
 
+LineSettings SettingsOf(const TerminalFlags& f) {
+    LineSettings s;
+    s.baudRate = f.speed;
+    switch (f.cflag & CSIZE) {
+        case CS5: s.dataBits = 5; break;
+        case CS6: s.dataBits = 6; break;
+        case CS7: s.dataBits = 7; break;
+        default: s.dataBits = 8; break;
+    }
+    if (f.cflag & PARENB) {
+        const bool odd = (f.cflag & PARODD) != 0;
+        if (f.cflag & CMSPAR) s.parity = odd ? Parity::Mark : Parity::Space;
+        else s.parity = odd ? Parity::Odd : Parity::Even;
+    }
+    // Two stop bits of five data bits are the one and a half a UART sends.
+    if (f.cflag & CSTOPB) s.stopBits = s.dataBits == 5 ? StopBits::OneAndHalf : StopBits::Two;
+    if (f.cflag & CRTSCTS) {
+        s.ctsOutputFlow = true;
+        s.rts = LineControl::Handshake;
+    }
+    const bool cooked = (f.lflag & ICANON) != 0;
+    s.xonXoffOutput = !cooked && (f.iflag & IXON) != 0;
+    s.xonXoffInput = !cooked && (f.iflag & IXOFF) != 0;
+    s.xonChar = f.startChar;
+    s.xoffChar = f.stopChar;
+    return s;
+}
+
 std::string DevicePath(const std::string& name) {
     if (name.find('/') != std::string::npos) return name;
     const std::string prefix = "\\\\.\\";
@@ -496,6 +536,11 @@ PortFactory SetPortFactory(PortFactory factory) {
     std::lock_guard<std::mutex> guard(g_factoryLock);
     std::swap(g_factory, factory);
     return factory;
+}
+
+bool Port::ReadSettings(LineSettings& settings) {
+    settings = LineSettings{};
+    return true;
 }
 
 bool Port::ReadArrived(void* buffer, std::size_t count, std::size_t& got) {

@@ -48,6 +48,14 @@ struct TerminalFlags {
     uint8_t stopChar = 0;
 };
 TerminalFlags MakeTerminalFlags(const LineSettings& settings);
+// The line settings that terminal settings stand for, the other way round:
+// speed, frame, RTS/CTS flow (CRTSCTS: CTS holds the output, RTS shakes
+// hands) and XON/XOFF with its characters; DTR and RTS as lines are not
+// in them (on and, without handshake, on). A line still in the terminal
+// layer's cooked mode (ICANON: no program has set it up as a data line, a
+// port as the system boots it) has the XON/XOFF of a console, not of a
+// line set up for data: it reads as none.
+LineSettings SettingsOf(const TerminalFlags& flags);
 
 // Read and write limits in milliseconds. A read ends when Count bytes came,
 // when `readTotalMultiplier` * Count + `readTotalConstant` ms have passed
@@ -71,6 +79,13 @@ class Port {
 public:
     virtual ~Port() = default;
     virtual bool ApplySettings(const LineSettings& settings) = 0;
+    // The settings the port has now, as the device keeps them between
+    // opens (the last program's, or the system's): a device's terminal
+    // settings as SettingsOf reads them, and DTR and RTS as the lines stand
+    // (on where the device has no such lines). By default, for a port that
+    // keeps none of its own, the defaults of LineSettings. False when the
+    // device cannot tell.
+    virtual bool ReadSettings(LineSettings& settings);
     // The queue sizes the caller means to use; the kernel's queues are fixed,
     // so this only checks them.
     virtual bool SetupQueues(uint32_t inSize, uint32_t outSize) = 0;

@@ -1,12 +1,20 @@
 #include "platform/Shell.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "platform/App.h"
@@ -99,6 +107,68 @@ public:
         if (!Directory.empty()) process.setWorkingDirectory(Q(Directory));
         return process.startDetached() ? Started : ErrBadFormat;
     }
+
+    void OpenWithDefaultThen(const std::string& Target, int WaitMs, std::function<void(bool)> Opened) override {
+        const std::string opener = FindOnPath("xdg-open");
+        if (opener.empty()) {
+            Opened(false);
+            return;
+        }
+        // Without an event loop or process descriptors the start is all
+        // there is to tell.
+        if (!QCoreApplication::instance() || !HaveProcessDescriptors()) {
+            Launcher::OpenWithDefaultThen(Target, WaitMs, std::move(Opened));
+            return;
+        }
+        // xdg-open is watched, not detached, so that its end tells; nothing
+        // ends it (nor the program it may run) when the caller goes.
+        const pid_t pid = Spawn(opener, Target);
+        const int process = pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+        if (process < 0) {
+            if (pid > 0) ::waitpid(pid, nullptr, 0);
+            Opened(false);
+            return;
+        }
+        auto decided = std::make_shared<bool>(false);
+        auto decide = [decided, Opened = std::move(Opened)](bool Ok) {
+            if (*decided) return;
+            *decided = true;
+            Opened(Ok);
+        };
+        // The application owns the watch: it goes with the program, and
+        // the opener, should it still run, lives on.
+        auto* ended = new QSocketNotifier(process, QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(ended, &QSocketNotifier::activated, ended, [ended, pid, process, decide] {
+            int status = 0;
+            const bool reaped = ::waitpid(pid, &status, WNOHANG) == pid;
+            ended->setEnabled(false);
+            ::close(process);
+            ended->deleteLater();
+            decide(reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        });
+        QTimer::singleShot(WaitMs, ended, [decide] { decide(true); });
+    }
+
+private:
+    static bool HaveProcessDescriptors() {
+        const int self = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
+        if (self < 0) return false;
+        ::close(self);
+        return true;
+    }
+
+    // xdg-open with Target, its input from /dev/null; -1 when it cannot start.
+    static pid_t Spawn(const std::string& Opener, const std::string& Target) {
+        std::string program = Opener, target = Target;
+        char* argv[] = {program.data(), target.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        pid_t pid = -1;
+        const int rc = ::posix_spawn(&pid, Opener.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return rc == 0 ? pid : -1;
+    }
 };
 
 std::mutex g_lock;
@@ -186,6 +256,10 @@ int Execute(const std::string& File, const std::string& Parameters, const std::s
     if (IsUrl(File)) return CurrentLauncher().OpenWithDefault(File);
     if (File.find('/') != std::string::npos) return ExecutePath(File, Parameters, Directory);
     return ExecuteByName(File, Parameters, Directory);
+}
+
+void Launcher::OpenWithDefaultThen(const std::string& Target, int, std::function<void(bool)> Opened) {
+    Opened(OpenWithDefault(Target) > ErrNoAssociation);
 }
 
 std::unique_ptr<Launcher> MakeDesktopLauncher() { return std::make_unique<DesktopLauncher>(); }

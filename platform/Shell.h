@@ -3,6 +3,7 @@
 // program file is started with an argument list (never through a command
 // interpreter), any other file, folder or URL goes to the desktop's default
 // handler (xdg-open).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,13 @@ public:
     // Starts Program (a path) with Args, detached, in Directory (empty: the current one).
     virtual int StartProgram(const std::string& Program, const std::vector<std::string>& Args,
                              const std::string& Directory) = 0;
+    // OpenWithDefault for a caller that must know whether Target was opened:
+    // Opened gets false when no handler starts or the handler (xdg-open)
+    // ends in failure, true when it ends well or still runs after WaitMs
+    // (it runs the document's program in its own process). Opened is called
+    // once, on the GUI thread, at once or from the event loop. By default
+    // OpenWithDefault's result decides at once.
+    virtual void OpenWithDefaultThen(const std::string& Target, int WaitMs, std::function<void(bool Opened)> Opened);
 };
 
 // The real launcher: QProcess::startDetached, xdg-open found on PATH.

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QPrinter;
+class QWidget;
 
 namespace ui {
 
@@ -21,12 +22,23 @@ enum Icon { IconNone, IconError, IconQuestion, IconWarning, IconInformation };
 // Results keep the usual dialog IDs, which callers compare with.
 enum Result { IdNone = 0, IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
 
+// Whom an open box holds up: every window of the program (the default);
+// only its owner, so that the program's other windows (a tray icon among
+// them) go on; or no window at all, for a box without owner.
+enum class Modality { Program, Owner, None };
+
 struct MessageSpec {
     std::string text;
     std::string caption;
     Buttons buttons = MbOk;
     Icon icon = IconNone;
     int defaultButton = 0;  // index into the buttons, 0 = the first
+    Modality modality = Modality::Program;
+    // The window the box belongs to (null: the active one); a box of
+    // Modality::None has none.
+    QWidget* owner = nullptr;
+    // Above every other window of the desktop.
+    bool topmost = false;
 };
 
 struct FileSpec {

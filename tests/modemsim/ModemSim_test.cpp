@@ -162,6 +162,34 @@ TEST_F(ModemSimTest, VanishOnTakesTheLineAwayInTheMiddleOfAReply) {
     }
 }
 
+// A line that falls silent in the middle of a reply for the time given, and
+// then goes on with the rest of it, as a modem held up for a while does; the
+// next reply comes whole.
+TEST_F(ModemSimTest, PauseOnHoldsTheReplyAWhileAndThenGoesOn) {
+    const std::string reply = [&] {
+        ModemSim whole(PortLink(3));
+        SimClient c(whole.Link());
+        c.Exchange("ATE0\r", "ATE0\r\n\r\nOK\r\n");
+        c.Send("ATI4\r");
+        return c.ReadQuiet(300);
+    }();
+    ASSERT_GT(reply.size(), 20u);
+    ModemSim sim(PortLink(2), {"--pause-on", "ATI4:9:1500"});
+    SimClient c(sim.Link());
+    c.Exchange("ATE0\r", "ATE0\r\n\r\nOK\r\n");
+    c.Send("ATI4\r");
+    EXPECT_EQ(c.Read(9, 3000), reply.substr(0, 9));
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    EXPECT_EQ(c.Read(1, 1200), "") << "the line is silent";
+    const std::string rest = c.Read(reply.size() - 9, 3000);
+    EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 1.4);
+    EXPECT_EQ(rest, reply.substr(9));
+    c.Send("ATI4\r");
+    EXPECT_EQ(c.Read(reply.size(), 1000), reply) << "once only";
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
 TEST_F(ModemSimTest, BaudHoldsTheLineToItsSpeed) {
     // 1920 bytes of noise at 19200 baud (1920 bytes per second) take a second.
     ModemSim sim(PortLink(2), {"--baud", "19200", "--garbage", "1920"});

@@ -462,6 +462,56 @@ TEST(SimEngine, VanishOnEndsTheLineAfterItsBytes) {
     EXPECT_THROW(Rig(OptList{{"vanish-on", "+TINFO:many"}}), std::invalid_argument);
 }
 
+// The line falls silent at the line named once the bytes given have gone
+// out, for the time given; then the reply goes on where it stopped. Once only.
+TEST(SimEngine, PauseOnHoldsTheReplyForItsTimeOnce) {
+    Rig r(OptList{{"pause-on", "+TSTREAM:100:2000"}});
+    EXPECT_EQ(r.Type("ATE0\r"), "ATE0\r\n\r\nOK\r\n");
+    // The sizes say it; a failure would print the whole page otherwise.
+    EXPECT_EQ(r.Type("AT+TSTREAM=9000\r").size(), 100u);
+    EXPECT_EQ(r.Core().NextDeadline(r.now), r.now + 2000) << "the line wakes when the pause ends";
+    EXPECT_EQ(r.Advance(1999), "");
+    const std::string rest = r.Advance(1);
+    EXPECT_EQ(rest.size(), 8900u + 6);
+    EXPECT_TRUE(rest == std::string(8900, 'x') + "\r\nOK\r\n") << "the reply goes on where it stopped";
+    EXPECT_EQ(r.Type("AT+TSTREAM=300\r").size(), 300u + 6) << "the second time it runs through";
+    EXPECT_NE(std::find(r.transcript.begin(), r.transcript.end(), "pausing 2000 ms after 100 more bytes"),
+              r.transcript.end());
+
+    // Without a count the pause comes before the first byte of the reply.
+    Rig at(OptList{{"pause-on", "AT#MDL?::500"}});
+    EXPECT_EQ(at.Type("AT#MDL?\r"), "");
+    EXPECT_NE(at.Advance(500), "");
+
+    for (const char* bad : {"+TINFO", "+TINFO:100", "+TINFO:x:100", "+TINFO:100:", "+TINFO:100:0"})
+        EXPECT_THROW(Rig(OptList{{"pause-on", bad}}), std::invalid_argument) << bad;
+}
+
+// At a line speed the reply goes on at that speed after the pause, not in
+// a burst of what the line would have carried meanwhile.
+TEST(SimEngine, AfterAPauseTheLineGoesOnAtItsSpeed) {
+    Rig r(OptList{{"baud", "9600"}, {"pause-on", "+TSTREAM:10:1000"}});
+    r.Core().Receive("ATE0\r", r.now);
+    while (r.Modem().Pending() > 0 || r.Core().NextDeadline(r.now) != Engine::kNever) {
+        if (const std::size_t n = r.Core().Writable(r.now)) r.Core().Written(n, r.now);
+        else r.now = r.Core().NextDeadline(r.now);
+    }
+    r.Core().Receive("AT+TSTREAM=100\r", r.now);
+    std::size_t sent = 0;
+    while (sent < 10) {
+        if (const std::size_t n = r.Core().Writable(r.now)) {
+            r.Core().Written(n, r.now);
+            sent += n;
+        } else {
+            r.now = r.Core().NextDeadline(r.now);
+        }
+    }
+    EXPECT_EQ(sent, 10u);
+    r.now += 1000;
+    r.Core().Service(r.now);
+    EXPECT_EQ(r.Core().Writable(r.now), 1u) << "one byte at a time again";
+}
+
 TEST(SimEngine, BaudHoldsTheOutputToItsRate) {
     Rig r(OptList{{"baud", "9600"}, {"garbage", "960"}});  // 960 bytes per second
     r.Core().Receive("AT\r", r.now);

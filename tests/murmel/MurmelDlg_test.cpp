@@ -303,6 +303,28 @@ TEST_F(TrayDialog, TheHelpPageOpensInTheBrowserOrTheBoxSaysWhereItIs) {
     EXPECT_EQ(launcher->calls.size(), 2u);
 }
 
+TEST_F(TrayDialog, F1InTheOptionsAndTheAboutBoxAsksTheMainWindowsHelp) {
+    auto& d = Open();
+    std::filesystem::create_directories(bin + "/Help");
+    testkit::WriteFile(bin + "/Help/MurmelEn2.htm", "<html></html>");
+    WhenOptionsOpen([](COptionsDlg& o) { QTest::keyClick(o.findChild<QWidget*>("1020"), Qt::Key_F1); });
+    d.OnOptions();
+    EXPECT_EQ(optionsShown, 1);
+    ASSERT_EQ(launcher->calls.size(), 1u) << "F1 in the options";
+    EXPECT_EQ(launcher->calls.back(), "open " + bin + "/Help/MurmelEn2.htm");
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == "Info about Murmel") {
+                QTest::keyClick(w, Qt::Key_F1);
+                static_cast<QDialog*>(w)->reject();
+            }
+    });
+    d.OnInfo();
+    EXPECT_EQ(launcher->calls.size(), 2u) << "F1 in the about box";
+    QTest::keyClick(&d, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_EQ(launcher->calls.size(), 2u) << "Shift+F1 is no help command";
+}
+
 TEST_F(TrayDialog, TheShippedHelpPageIsBelowTheProgramFolder) {
     const std::string page = testkit::BinDir() + "/Help/MurmelEn2.htm";
     ASSERT_TRUE(std::filesystem::exists(page)) << page;
@@ -333,9 +355,14 @@ TEST_F(TrayDialog, WithoutAPortTheSearchFindsTheModem) {
 TEST_F(TrayDialog, WithoutAPortOrAModemKeyTheOptionsOpen) {
     WriteProfileString(kOptions, "Port", "");
     std::string shownPort = "(not shown)";
-    WhenOptionsOpen([&](COptionsDlg& o) { shownPort = o.m_strPort.toStdString(); });
+    Qt::WindowModality modality = Qt::NonModal;
+    WhenOptionsOpen([&](COptionsDlg& o) {
+        shownPort = o.m_strPort.toStdString();
+        modality = o.windowModality();
+    });
     Open();
     EXPECT_EQ(optionsShown, 1);
+    EXPECT_EQ(modality, Qt::WindowModal) << "the options hold up the dialog only, not its tray icon";
     EXPECT_EQ(shownPort, "");
     EXPECT_EQ(GetProfileString(kOptions, "Port", "(missing)"), "");
     EXPECT_TRUE(tray->Has(kTrayIconId)) << "the start goes on after the options";
@@ -363,6 +390,63 @@ TEST_F(TrayDialog, AlwaysOnTopIsTheDefault) {
     EXPECT_TRUE(dlg->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
+// The about box's title when one is open and visible, after Act; "" when none came.
+std::string AboutAfter(const std::function<void()>& Act) {
+    std::string title;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == "Info about Murmel") {
+                title = w->windowTitle().toStdString();
+                static_cast<QDialog*>(w)->reject();
+            }
+    });
+    Act();
+    QApplication::processEvents();
+    return title;
+}
+
+TEST_F(TrayDialog, TheWindowMenuOffersTheAboutBoxBelowASeparator) {
+    auto& d = Open();
+    d.OnOpen();
+    auto* menu = d.findChild<QMenu*>("SystemMenu");
+    ASSERT_NE(menu, nullptr) << "the window has no window menu of its own";
+    const auto actions = menu->actions();
+    ASSERT_GE(actions.size(), 3);
+    EXPECT_EQ(actions.front()->text(), "&Close\tAlt+F4");
+    EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
+    EXPECT_EQ(actions.back()->text(), "Inf&o about Murmel...");
+    EXPECT_EQ(AboutAfter([&] { actions.back()->trigger(); }), "Info about Murmel");
+
+    // The right mouse button and Alt+Space open it.
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), d.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&d, &right);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    QApplication::setActiveWindow(&d);
+    QTest::keyClick(&d, Qt::Key_Space, Qt::AltModifier);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+
+    // Its Close closes the window as the close box does: to the tray.
+    actions.front()->trigger();
+    EXPECT_TRUE(d.Hidden());
+    EXPECT_FALSE(d.Ended());
+}
+
+TEST_F(TrayDialog, TheHelpButtonAsksForTheHelpPage) {
+    auto& d = Open();
+    d.OnOpen();
+    auto* help = d.findChild<QToolButton*>("Help");
+    ASSERT_NE(help, nullptr) << "no help button";
+    EXPECT_TRUE(help->isVisibleTo(&d));
+    std::filesystem::create_directories(bin + "/Help");
+    testkit::WriteFile(bin + "/Help/MurmelEn2.htm", "<html></html>");
+    help->click();
+    ASSERT_EQ(launcher->calls.size(), 1u);
+    EXPECT_EQ(launcher->calls.back(), "open " + bin + "/Help/MurmelEn2.htm");
+    EXPECT_TRUE(d.Hidden());
+}
+
 TEST_F(TrayDialog, TheInfoItemShowsTheAboutDialog) {
     auto& d = Open();
     bool shown = false;
@@ -370,6 +454,9 @@ TEST_F(TrayDialog, TheInfoItemShowsTheAboutDialog) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != &d && w->isVisible() && w->windowTitle() == "Info about Murmel") {
                 shown = true;
+                // It holds up the dialog only: the tray icon goes on.
+                EXPECT_EQ(w->windowModality(), Qt::WindowModal);
+                EXPECT_EQ(w->parentWidget(), &d);
                 static_cast<QDialog*>(w)->reject();
             }
     });

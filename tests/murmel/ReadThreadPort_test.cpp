@@ -58,6 +58,8 @@ public:
         settings.push_back(s);
         return fake_.ApplySettings(s);
     }
+    bool ReadSettings(serial::LineSettings& s) override { return fake_.ReadSettings(s); }
+    void HadSettings(const serial::LineSettings& s) { fake_.HadSettings(s); }
     bool SetupQueues(uint32_t in, uint32_t out) override { return fake_.SetupQueues(in, out); }
     bool SetTimeouts(const serial::Timeouts& t) override {
         std::lock_guard<std::mutex> g(m_);
@@ -97,6 +99,7 @@ class ReadThreadPort : public workerkit::WorkerTest {
 protected:
     int Run() {
         auto port = std::make_shared<RecordingPort>(modem);
+        port->HadSettings(had);
         std::string opened;
         serial::ScopedPortFactory factory([&](const std::string& name) {
             opened = name;
@@ -108,6 +111,7 @@ protected:
         return code;
     }
     ScriptedModem modem;
+    serial::LineSettings had;  // the port's settings before the run
     std::shared_ptr<RecordingPort> last;
     std::string openedName;
 };
@@ -149,6 +153,33 @@ TEST_F(ReadThreadPort, LineSettingsTimeoutsAndOneWriteForEachCommand) {
     };
     EXPECT_EQ(last->writes, expected);
     EXPECT_TRUE(last->closed);
+}
+
+// The port set-up sets the speed and 8N1 and keeps everything else as the
+// port had it: flow control, DTR and RTS, the XON/XOFF characters.
+TEST_F(ReadThreadPort, ThePortKeepsItsOwnSettingsButSpeedAndFrame) {
+    modem.status[0] = "000,000,000,000,000,000";
+    WriteProfileString(kOptions, "Baudrate", "38400");
+    had.baudRate = 9600;
+    had.dataBits = 7;
+    had.parity = serial::Parity::Even;
+    had.stopBits = serial::StopBits::Two;
+    had.ctsOutputFlow = true;
+    had.rts = serial::LineControl::Handshake;
+    had.dtrOn = false;
+    had.xonXoffOutput = true;
+    had.xonXoffInput = true;
+    had.xonChar = 0x01;
+    had.xoffChar = 0x02;
+    EXPECT_EQ(Run(), NoError);
+    ASSERT_EQ(last->settings.size(), 1u);
+    serial::LineSettings expected = had;
+    expected.baudRate = 38400;
+    expected.dataBits = 8;
+    expected.parity = serial::Parity::None;
+    expected.stopBits = serial::StopBits::One;
+    EXPECT_TRUE(last->settings[0] == expected) << "flow control, DTR or RTS changed";
+    EXPECT_FALSE(last->settings[0] == had);
 }
 
 TEST_F(ReadThreadPort, TheReportEndsAtALineOf10CharactersOrAfter256Records) {

@@ -294,6 +294,30 @@ TEST_F(ReadThreadSim, PageFaultsAreRetriedUpToFiveTimes) {
     EXPECT_EQ(PagesRead().size(), 1u);
 }
 
+// A page held up on the line for longer than the read interval comes short;
+// it is asked again only once its rest has passed, so the pause costs a
+// retry of the page, not the run.
+TEST_F(ReadThreadSim, APauseInsideAPageCostsARetryOfThePage) {
+    StartSim(Voice(2), {"--pause-on", "+MTP=4:10000:350"});  // the read interval is 200 ms here
+    EXPECT_EQ(RunWorker(), NoError);
+    EXPECT_EQ(PagesRead(), (std::vector<int>{4, 4}));
+    EXPECT_EQ(WavFiles(), (std::vector<std::string>{"Voic0001.wav"}));
+}
+
+// A pause so long that the page asked again runs into the rest of the old
+// one ends the run; the run after it first lets in and drops what is still
+// on the line, and then goes through, writing each message once.
+TEST_F(ReadThreadSim, TheRunAfterABrokenTransferStartsOnAQuietLine) {
+    StartSim(Voice(2) + Voice(2), {"--pause-on", "+MTP=4:10000:1500"});
+    EXPECT_EQ(RunWorker(), ErrorModem);
+    const std::size_t before = Lines().size();
+    EXPECT_EQ(RunWorker(), NoError);
+    const auto lines = Lines();
+    ASSERT_GT(lines.size(), before);
+    EXPECT_EQ(lines[before], "ATE0") << "the retried run begins as every run does";
+    EXPECT_EQ(WavFiles(), (std::vector<std::string>{"Voic0001.wav", "Voic0002.wav"}));
+}
+
 TEST_F(ReadThreadSim, EveryResultCode) {
     // ErrorCom: no port, or a speed of 0 from an empty "Baudrate".
     EXPECT_EQ(RunWorker(), ErrorCom);

@@ -79,6 +79,7 @@ protected:
         murmel::Timeouts().standard.readInterval = 200;
         murmel::Timeouts().erase = {5000, 100, 5000, 10, 1000};
         murmel::SetMainWindow(&recorder);
+        murmel::ForgetBrokenRun();
     }
     void TearDown() override {
         murmel::SetMainWindow(nullptr);

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "testkit/FileDialogs.h"
@@ -130,6 +132,64 @@ TEST(QtUi, FileDialogsStartInTheInitialFolderWithTheFilesNameOnly) {
     const auto own = testkit::CatchFileDialog([&] { qt->OpenFile(spec); });
     EXPECT_EQ(own.folder, spool);
     EXPECT_EQ(own.name, "TMP1A2B.TIF");
+}
+
+// Runs a box of Spec through the Qt interface; At looks at it while it is
+// open (the box, and the program's modal widget then), then OK answers it.
+int WhileOpen(const ui::MessageSpec& Spec, const std::function<void(QMessageBox&, QWidget*)>& At) {
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible()) continue;
+            At(*box, QApplication::activeModalWidget());
+            looked = true;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    const int answer = ui::MakeQtUi()->MessageBox(Spec);
+    EXPECT_TRUE(looked) << "no box came";
+    return answer;
+}
+
+TEST(QtUi, ABoxHoldsUpTheWholeProgramItsOwnerOnlyOrNoWindow) {
+    QWidget owner, other;
+    owner.show();
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ui::MessageSpec spec{"COM-Port not responding.", "Murmel", ui::MbOk, ui::IconError};
+    EXPECT_EQ(WhileOpen(spec,
+                        [&](QMessageBox& box, QWidget* modal) {
+                            EXPECT_EQ(modal, &box);
+                            EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
+                            EXPECT_EQ(box.parentWidget(), &other) << "a dialog of the active window";
+                        }),
+              ui::IdOk);
+
+    spec.modality = ui::Modality::Owner;
+    spec.owner = &owner;
+    EXPECT_EQ(WhileOpen(spec,
+                        [&](QMessageBox& box, QWidget* modal) {
+                            EXPECT_EQ(modal, &box);
+                            EXPECT_EQ(box.windowModality(), Qt::WindowModal) << "only its owner waits";
+                            EXPECT_EQ(box.parentWidget(), &owner);
+                            ExpectDialogFrame(box.windowFlags(), true);
+                        }),
+              ui::IdOk);
+
+    spec = {"New fax messagest. (Number: 1)", "Murmel", ui::MbOk, ui::IconInformation, 0, ui::Modality::None,
+            &owner, true};
+    EXPECT_EQ(WhileOpen(spec,
+                        [&](QMessageBox& box, QWidget* modal) {
+                            EXPECT_EQ(modal, nullptr) << "nothing waits for the box";
+                            EXPECT_EQ(box.windowModality(), Qt::NonModal);
+                            EXPECT_EQ(box.parentWidget(), nullptr) << "a box without owner";
+                            const Qt::WindowFlags f = box.windowFlags();
+                            EXPECT_EQ(f & Qt::WindowType_Mask, Qt::Window) << "a window of its own, no one's dialog";
+                            EXPECT_TRUE(f & Qt::WindowStaysOnTopHint);
+                            EXPECT_FALSE(f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+                        }),
+              ui::IdOk);
 }
 
 }  // namespace

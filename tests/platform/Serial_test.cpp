@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/PtyPair.h"
 #include "testkit/FakePort.h"
@@ -311,6 +312,89 @@ TEST(SerialSettings, APseudoTerminalTakesTheSettings) {
     EXPECT_EQ(t.c_cflag & (CRTSCTS | CSTOPB | CMSPAR), 0u);
     EXPECT_EQ(t.c_iflag, 0u);
     EXPECT_EQ(t.c_ospeed, 9600u);
+}
+
+// What the terminal settings of a device say of its line, the other way
+// round from MakeTerminalFlags: each setting comes back as it went in.
+TEST(SerialSettings, TheTerminalFlagsReadBackAsTheSettingsTheyCameFrom) {
+    std::vector<LineSettings> cases(7);
+    cases[1].baudRate = 115200;
+    cases[2].dataBits = 7;
+    cases[2].parity = Parity::Even;
+    cases[2].stopBits = StopBits::Two;
+    cases[3].dataBits = 5;
+    cases[3].parity = Parity::Mark;
+    cases[3].stopBits = StopBits::OneAndHalf;
+    cases[4].parity = Parity::Space;
+    cases[4].baudRate = 123457;
+    cases[5].ctsOutputFlow = true;
+    cases[5].rts = LineControl::Handshake;
+    cases[6].xonXoffOutput = true;
+    cases[6].xonXoffInput = true;
+    cases[6].xonChar = 0x01;
+    cases[6].xoffChar = 0x02;
+    for (const LineSettings& s : cases) {
+        SCOPED_TRACE(testing::PrintToString(s.baudRate) + " " + std::to_string(s.dataBits));
+        EXPECT_TRUE(SettingsOf(MakeTerminalFlags(s)) == s);
+    }
+}
+
+// The kernel's settings of a terminal nobody has set up (cooked, echo, a
+// console's XON/XOFF), one that stty set up as a data line with both kinds
+// of flow, and one with hardware flow left in cooked mode.
+TEST(SerialSettings, ACookedLineHasNoXonXoffOfALineForData) {
+    struct Case {
+        const char* what;
+        TerminalFlags flags;
+        bool cts, xonOut, xonIn;
+    };
+    const tcflag_t cooked = ICANON | ISIG | ECHO | ECHOE | ECHOK | IEXTEN;
+    const Case cases[] = {
+        {"as the system boots it", {ICRNL | IXON, OPOST | ONLCR, CS8 | CREAD | HUPCL, cooked, 9600, 0x11, 0x13},
+         false, false, false},
+        {"raw with both flows", {IXON | IXOFF, 0, CS8 | CREAD | CLOCAL | CRTSCTS, 0, 57600, 0x11, 0x13}, true, true,
+         true},
+        {"cooked with hardware flow", {ICRNL | IXON, OPOST, CS8 | CREAD | CRTSCTS, cooked, 38400, 0x11, 0x13}, true,
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LineSettings s = SettingsOf(c.flags);
+        EXPECT_EQ(s.baudRate, c.flags.speed);
+        EXPECT_EQ(s.dataBits, 8);
+        EXPECT_EQ(s.parity, Parity::None);
+        EXPECT_EQ(s.stopBits, StopBits::One);
+        EXPECT_EQ(s.ctsOutputFlow, c.cts);
+        EXPECT_EQ(s.rts, c.cts ? LineControl::Handshake : LineControl::On);
+        EXPECT_EQ(s.xonXoffOutput, c.xonOut);
+        EXPECT_EQ(s.xonXoffInput, c.xonIn);
+    }
+}
+
+// A device keeps its settings between opens: a port opened anew reads what
+// the one before left on it.
+TEST(SerialSettings, AReopenedPortReadsWhatTheLastOneLeft) {
+    PtyPair pty;
+    LineSettings left;
+    left.baudRate = 19200;
+    left.stopBits = StopBits::Two;
+    left.ctsOutputFlow = true;
+    left.rts = LineControl::Handshake;
+    left.xonXoffInput = true;
+    {
+        PortPtr first = OpenPort(pty.SlavePath());
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(first->ApplySettings(left));
+        first->Close();
+    }
+    PortPtr port = OpenPort(pty.SlavePath());
+    ASSERT_TRUE(port);
+    LineSettings read;
+    ASSERT_TRUE(port->ReadSettings(read));
+    EXPECT_TRUE(read == left) << "a pseudo-terminal has no DTR or RTS lines: they read as on";
+    port->Close();
+    LineSettings none;
+    EXPECT_FALSE(port->ReadSettings(none)) << "a closed port cannot tell";
 }
 
 TEST(SerialSettings, RejectsDataBitsOutsideFiveToEight) {

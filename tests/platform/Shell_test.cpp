@@ -1,6 +1,9 @@
 #include "platform/Shell.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -232,6 +235,55 @@ TEST_F(DesktopLauncher, AFileThatCannotRunIsReported) {
     const std::string broken = home_.Path() + "/broken";
     MakeFile(broken, "#!" + home_.Path() + "/no-interpreter\n", true);
     EXPECT_EQ(shell::Execute(broken), shell::ErrBadFormat);
+}
+
+// The verdict of xdg-open on what it was given: its exit status, or that it
+// still runs (the document's program in it) once the wait is over.
+TEST_F(DesktopLauncher, TheOpenersEndTellsWhetherTheDocumentWasOpened) {
+    static int argc = 1;
+    static char name[] = "shell-test";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+    ScopedEnv path("PATH", home_.Path() + ":/usr/bin:/bin");
+    const std::string opener = home_.Path() + "/xdg-open";
+    const std::string page = home_.Path() + "/MurmelEn2.htm";
+    struct Case {
+        const char* script;  // the body of the opener
+        bool opened;
+        int atMostMs;   // the verdict comes within
+        int settleMs;   // the opener's end after the verdict, which changes nothing
+    };
+    const Case cases[] = {
+        {"exit 0", true, 5000, 0},
+        {"echo 'xdg-open: no method available' >&2; exit 3", false, 5000, 0},
+        {"exit 4", false, 5000, 0},
+        {"sleep 2", true, 1500, 2500},  // the browser runs in it: opened once the wait is over
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        MakeFile(opener, std::string("#!/bin/sh\n") + c.script + "\n", true);
+        std::optional<bool> verdict;
+        QElapsedTimer took;
+        took.start();
+        shell::CurrentLauncher().OpenWithDefaultThen(page, 500, [&](bool Opened) {
+            EXPECT_FALSE(verdict) << "told twice";
+            verdict = Opened;
+        });
+        while (!verdict && took.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(verdict) << "no verdict";
+        EXPECT_EQ(*verdict, c.opened);
+        EXPECT_LT(took.elapsed(), c.atMostMs);
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < c.settleMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // Without xdg-open the verdict comes at once.
+    ScopedEnv none("PATH", home_.Path());
+    std::filesystem::remove(opener);
+    std::optional<bool> verdict;
+    shell::CurrentLauncher().OpenWithDefaultThen(page, 500, [&](bool Opened) { verdict = Opened; });
+    EXPECT_EQ(verdict, std::optional<bool>(false));
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 // line: the program checks at its start (Autocheck) and erases the memory
 // after a complete check (Autodelete), against a simulator that answers one
 // command family with silence, ERROR, wrong checksums, noise, dropped bytes,
-// vanishes in the middle of a page, or runs at 2400 baud. Whatever the fault,
-// the run ends in its bound with no box or the modem-error box, writes only
-// whole WAV files, never erases a memory it did not read whole, and a start
-// against a clean modem afterwards has every voice mail written exactly once.
+// vanishes in the middle of a page, falls silent for a while inside one, or
+// runs slowly. Whatever the fault, the run ends in its bound with no box or
+// the modem-error box, writes only whole WAV files, never erases a memory it
+// did not read whole, and a start against a clean modem afterwards has every
+// voice mail written exactly once.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -155,6 +156,9 @@ std::vector<Cell> Cells() {
         cells.push_back({op, "drops", {"--fault-on", "+MTP", "--drop-every", "5000"}, modem});
         cells.push_back({op, "vanish", {"--vanish-on", "+MTP:10000"}, port});
         cells.push_back({op, "slow", {"--baud", "38400"}, ""});
+        // The line silent for longer than the read interval inside a page:
+        // the page is asked again once the rest of it has passed.
+        cells.push_back({op, "pause", {"--pause-on", "+MTP=5:10000:2000"}, ""});
     }
     // An ERROR in place of a status record ends the report there; the header
     // chain still leads to every message.

@@ -124,6 +124,18 @@ bool FakePort::ApplySettings(const serial::LineSettings& settings) {
     return true;
 }
 
+bool FakePort::ReadSettings(serial::LineSettings& settings) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (vanished_) return false;
+    settings = settings_;
+    return true;
+}
+
+void FakePort::HadSettings(const serial::LineSettings& settings) {
+    std::lock_guard<std::mutex> guard(lock_);
+    settings_ = settings;
+}
+
 bool FakePort::SetupQueues(uint32_t inSize, uint32_t outSize) {
     std::lock_guard<std::mutex> guard(lock_);
     if (vanished_ || failSetup) return false;

@@ -56,6 +56,10 @@ public:
     int QueueCountCalls() const;
 
     bool ApplySettings(const serial::LineSettings& settings) override;
+    // The settings last applied, or set with HadSettings: what the port has.
+    bool ReadSettings(serial::LineSettings& settings) override;
+    // The port has these settings, as a program before left them.
+    void HadSettings(const serial::LineSettings& settings);
     bool SetupQueues(uint32_t inSize, uint32_t outSize) override;
     bool SetTimeouts(const serial::Timeouts& timeouts) override;
     bool Purge(bool input, bool output) override;

@@ -34,6 +34,8 @@ const Registration coreOptions([] {
                                "as for --error-on), and what those start; repeatable");
     RegisterOption("vanish-on", "CMD[:BYTES]: at the first line matching CMD the modem vanishes (the simulator "
                                 "dies hard, as if unplugged) once BYTES more bytes have gone out (default 0)");
+    RegisterOption("pause-on", "CMD:[BYTES]:MS: at the first line matching CMD the line falls silent for MS "
+                               "milliseconds once BYTES more bytes have gone out (default 0), then the reply goes on");
 });
 
 // "CMD" or "CMD:BYTES"; BYTES 0 when left out.
@@ -44,6 +46,25 @@ std::pair<std::string, uint64_t> CommandAndCount(const std::string& Value) {
     if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos || count.size() > 12)
         throw std::invalid_argument("--vanish-on needs CMD or CMD:BYTES, not \"" + Value + "\"");
     return {Value.substr(0, colon), std::stoull(count)};
+}
+
+// "CMD:BYTES:MS" or "CMD::MS"; BYTES 0 when left out, MS at least 1.
+std::tuple<std::string, uint64_t, uint64_t> CommandCountAndTime(const std::string& Value) {
+    const auto refuse = [&] {
+        throw std::invalid_argument("--pause-on needs CMD:BYTES:MS or CMD::MS, not \"" + Value + "\"");
+    };
+    const auto number = [&](const std::string& Text) -> uint64_t {
+        if (Text.empty() || Text.find_first_not_of("0123456789") != std::string::npos || Text.size() > 12) refuse();
+        return std::stoull(Text);
+    };
+    const std::size_t last = Value.rfind(':');
+    if (last == std::string::npos || last == 0) refuse();
+    const std::size_t middle = Value.rfind(':', last - 1);
+    if (middle == std::string::npos) refuse();
+    const std::string bytes = Value.substr(middle + 1, last - middle - 1);
+    const uint64_t ms = number(Value.substr(last + 1));
+    if (ms == 0) refuse();
+    return {Value.substr(0, middle), bytes.empty() ? 0 : number(bytes), ms};
 }
 
 // Where the command of a received line begins: at its first "AT" in any
@@ -115,6 +136,7 @@ Engine::Engine(ModelInfo Model, Options Opts, Scenario Data, TranscriptSink Tran
     ringOn_ = o.All("ring-on");
     garbage_ = std::max<long long>(0, o.GetInt("garbage", 0));
     if (o.Has("vanish-on")) std::tie(vanishOn_, vanishAfter_) = CommandAndCount(o.Get("vanish-on"));
+    if (o.Has("pause-on")) std::tie(pauseOn_, pauseAfter_, pauseMs_) = CommandCountAndTime(o.Get("pause-on"));
     garbageCrLf_ = o.Has("garbage-crlf");
     noise_ = static_cast<uint64_t>(o.GetInt("seed", 1));
     if (noise_ == 0) noise_ = 1;  // the generator would stay at zero
@@ -176,6 +198,7 @@ void Engine::EndLine() {
     line.erase(0, at);
     const std::vector<AtCommand> commands = SplitAtLine(line);
     ArmVanish(line, commands);
+    ArmPause(line, commands);
     strikes_ = Strikes(line, commands);
     session_.silent_ = (silentFault_ && strikes_) || !session_.Model().answers;
     session_.dropEvery_ = strikes_ ? dropEvery_ : 0;
@@ -199,6 +222,13 @@ void Engine::ArmVanish(const std::string& Line, const std::vector<AtCommand>& Cm
     vanishArmed_ = true;
     vanishLeft_ = vanishAfter_;
     session_.Note("vanishing after " + std::to_string(vanishAfter_) + " more bytes");
+}
+
+void Engine::ArmPause(const std::string& Line, const std::vector<AtCommand>& Cmds) {
+    if (pauseArmed_ || paused_ || pauseOn_.empty() || !AnyMatches({pauseOn_}, Line, Cmds)) return;
+    pauseArmed_ = true;
+    pauseLeft_ = pauseAfter_;
+    session_.Note("pausing " + std::to_string(pauseMs_) + " ms after " + std::to_string(pauseAfter_) + " more bytes");
 }
 
 void Engine::SendGarbage() {
@@ -354,6 +384,10 @@ std::size_t Engine::Writable(uint64_t NowMs) {
     std::size_t n = std::min(session_.output_.size(), throttle_.Allowed(NowMs));
     // A modem about to vanish sends no byte past its count.
     if (vanishArmed_) n = static_cast<std::size_t>(std::min<uint64_t>(n, vanishLeft_));
+    // Nor does one about to fall silent, and one that is silent sends none.
+    if (pauseArmed_ && pauseLeft_ == 0) StartPause(NowMs);
+    if (pauseArmed_) n = static_cast<std::size_t>(std::min<uint64_t>(n, pauseLeft_));
+    if (Pausing()) return 0;
     return n;
 }
 
@@ -362,15 +396,27 @@ void Engine::Written(std::size_t Count, uint64_t NowMs) {
     Count = std::min(Count, session_.output_.size());
     session_.output_.erase(0, Count);
     if (vanishArmed_) vanishLeft_ -= std::min<uint64_t>(Count, vanishLeft_);
+    if (pauseArmed_) {
+        pauseLeft_ -= std::min<uint64_t>(Count, pauseLeft_);
+        if (pauseLeft_ == 0) StartPause(NowMs);
+    }
     if (Count > 0 && session_.output_.empty() && session_.task_) StepTask();
-    // A task that streams refills the queue at once: the line runs on.
-    throttle_.Sent(Count, NowMs, !session_.output_.empty());
+    // A task that streams refills the queue at once: the line runs on,
+    // unless it has fallen silent: then it rests.
+    throttle_.Sent(Count, NowMs, !session_.output_.empty() && !Pausing());
     Pump();
+}
+
+void Engine::StartPause(uint64_t NowMs) {
+    pauseArmed_ = false;
+    paused_ = true;
+    pauseUntil_ = NowMs + pauseMs_;
 }
 
 uint64_t Engine::NextDeadline(uint64_t NowMs) {
     Clock(NowMs);
     uint64_t next = kNever;
+    if (Pausing()) next = pauseUntil_;
     if (session_.task_ && session_.wakePending_) next = std::min(next, session_.wakeAt_);
     if (ringPending_ && !session_.silent_ && !session_.task_) next = std::min(next, ringAt_);
     if (!session_.output_.empty()) {

@@ -45,6 +45,9 @@ public:
     // It sent bytes of its reply before it vanishes (--vanish-on CMD:BYTES),
     // which its client is to get, as the line has carried them.
     bool VanishesAfterBytes() const { return vanishAfter_ > 0; }
+    // The line is silent for a while in the middle of a reply (--pause-on):
+    // it rests, and goes on at its rate afterwards.
+    bool Pausing() const { return pauseUntil_ > session_.now_; }
 
 private:
     void Clock(uint64_t NowMs) { session_.now_ = NowMs; }
@@ -64,6 +67,8 @@ private:
     // Whether the line faults strike the reply to this line (--fault-on).
     bool Strikes(const std::string& Line, const std::vector<AtCommand>& Cmds) const;
     void ArmVanish(const std::string& Line, const std::vector<AtCommand>& Cmds);
+    void ArmPause(const std::string& Line, const std::vector<AtCommand>& Cmds);
+    void StartPause(uint64_t NowMs);
     void StepTask();
     void FinishTask();
 
@@ -88,6 +93,15 @@ private:
     uint64_t vanishAfter_ = 0;
     bool vanishArmed_ = false;
     uint64_t vanishLeft_ = 0;
+    // --pause-on: the line that makes the modem fall silent once, after how
+    // many more bytes, for how long, and until when it is silent.
+    std::string pauseOn_;
+    uint64_t pauseAfter_ = 0;
+    uint64_t pauseMs_ = 0;
+    bool pauseArmed_ = false;
+    bool paused_ = false;  // the pause has come (it comes once)
+    uint64_t pauseLeft_ = 0;
+    uint64_t pauseUntil_ = 0;
     bool garbageCrLf_ = false;
     uint64_t noise_ = 1;
     bool ringPending_ = false;

@@ -127,7 +127,8 @@ public:
         const ssize_t n = ::write(Master, E.Output().data(), allowed);
         if (n <= 0) return;
         E.Written(static_cast<std::size_t>(n), now / 1000);
-        out_.Taken(static_cast<std::size_t>(n), now, !E.Output().empty());
+        // A line fallen silent rests: it does not catch up afterwards.
+        out_.Taken(static_cast<std::size_t>(n), now, !E.Output().empty() && !E.Pausing());
     }
 
     // The next time something is due on the line, in microseconds; UINT64_MAX for none.
