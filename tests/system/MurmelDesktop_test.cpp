@@ -29,6 +29,7 @@ class MurmelDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
+        ASSERT_TRUE(desktop.Error().empty()) << desktop.Error();
         fs::create_directories(out);
         testkit::WriteFile(out + "/Debug.txt", "");
         // The desktop's opener: records what it is to open and ends as told.
