@@ -419,6 +419,48 @@ TEST_F(FakeDriver, OneReadOfThePortServesManyByteReads) {
     EXPECT_FALSE(driver.ReadByte(b));
 }
 
+// A reader taking bytes one at a time as they come waits for each in poll()
+// and reads it then: no read of the port finds nothing.
+TEST_F(FakeDriver, BytesComingOneByOneCostOneReadEach) {
+    ASSERT_TRUE(driver.Connect());
+    const int reads0 = fake->ReadCalls();
+    for (int i = 0; i < 20; ++i) fake->Feed(std::string(1, static_cast<char>('a' + i)), 2 * i + 2);
+    std::string got;
+    for (int i = 0; i < 20; ++i) {
+        uint8_t b = 0;
+        ASSERT_TRUE(driver.ReadByte(b));
+        got += static_cast<char>(b);
+    }
+    EXPECT_EQ(got, "abcdefghijklmnopqrst");
+    EXPECT_LE(fake->ReadCalls() - reads0, 21);
+}
+
+// A reader of a line waits for more as a byte read waits (the time-out of
+// silence) and, once bytes are coming, may let several gather before it
+// looks: one sleep of their line time, one read.
+TEST_F(FakeDriver, AReaderOfALineLooksAgainOnceSeveralBytesHadTime) {
+    driver.SetBaudRateValue(2000);  // five milliseconds a byte
+    ASSERT_TRUE(driver.Connect());
+    driver.SetInputTimeout(100);
+    fake->Feed("ab");
+    for (int i = 0; i < 4; ++i) fake->Feed(std::string(1, static_cast<char>('c' + i)), 5 * i + 5);
+    ASSERT_TRUE(driver.AwaitMore());
+    EXPECT_EQ(std::string(driver.Arrived().begin(), driver.Arrived().end()), "ab");
+    driver.Take(2);
+    EXPECT_EQ(driver.LastReadCount(), 1u) << "as the byte reads it stands for";
+    const int reads0 = fake->ReadCalls();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(driver.AwaitMore(4));
+    EXPECT_GE(Since(start), 19);
+    EXPECT_EQ(fake->ReadCalls() - reads0, 1);
+    EXPECT_EQ(std::string(driver.Arrived().begin(), driver.Arrived().end()), "cdef");
+    driver.Take(4);
+    const auto silent = std::chrono::steady_clock::now();
+    EXPECT_FALSE(driver.AwaitMore(4)) << "nothing more: the time-out of silence";
+    EXPECT_GE(Since(silent), 100);
+    EXPECT_LT(Since(silent), 400);
+}
+
 TEST_F(FakeDriver, ReadGivesWhatCameAfterTheTimeoutOfSilence) {
     ASSERT_TRUE(driver.Connect());
     fake->Feed("abcd", 30);
