@@ -105,14 +105,15 @@ void TCommClass::SendCommand(const std::string& Command, const std::string& Desc
 }
 
 // While a reply line comes in, the reader looks again only once several of
-// its bytes have had time to arrive, instead of waking for each: up to half
-// as many as the line has brought, and never more than the six of the
-// final "\r\nOK\r\n" that follows every reply line but the last. A look
-// that late still comes before the reply is over; a short line, which may
-// be the last, and the LF after a line's CR are met as they come.
+// its bytes have had time to arrive, instead of waking for each: as many as
+// the line has brought, up to six. A reply line is followed by at least the
+// six bytes of its own CR LF and the final "OK" CR LF, so a look that late
+// still comes before the reply is over; a final "OK" is met with its CR LF
+// as they come. Only a final line of three to six characters ("ERROR") can
+// be met up to four bytes late. The LF after a line's CR is met as it comes.
 uint32_t TCommClass::LineGather(std::size_t Collected) {
-    constexpr std::size_t kFinalReply = 6;
-    return static_cast<uint32_t>(std::min(Collected / 2, kFinalReply));
+    constexpr std::size_t kMostBytes = 6;
+    return static_cast<uint32_t>(std::min(Collected, kMostBytes));
 }
 
 // Collects bytes up to a CR that ends a non-empty line, and the LF after it;
