@@ -177,6 +177,7 @@ bool TCommPortDriver::Connect() {
     if (!PortHandle) return false;
     RxHead = RxTail = 0;
     Streaming = false;
+    GatherFinds = true;
     if (!ApplySettings()) {
         Disconnect();
         return false;
@@ -379,15 +380,21 @@ bool TCommPortDriver::AwaitBytes(TWait& W, uint32_t GatherBytes) {
         const uint32_t elapsed = TicksSince(W.Start);
         const int untilTimeout = ClampMs(int64_t{FInputTimeout} - elapsed + 1);
         const int untilPump = MsCeil(W.PumpMark + kPumpPeriod - PumpClock::now());
-        if (Streaming && GatherBytes >= kLeastGather) {
+        if (Streaming && GatherFinds && GatherBytes >= kLeastGather) {
             SleepLineTime(GatherBytes, std::min(untilTimeout, untilPump));
             GatherBytes = 0;
-            // Nothing in that time: the line has paused, and poll() waits for it.
+            // Nothing in that time: the line has paused, or brings its bytes
+            // in bursts; poll() waits for them.
             if (ReadPort() > 0) break;
+            GatherFinds = false;
             continue;
         }
         if (W.Readable) {
-            if (ReadPort() > 0) break;
+            const uint32_t got = ReadPort();
+            if (got > 0) {
+                if (got <= kLeastGather) GatherFinds = true;
+                break;
+            }
             // A wait that saw bytes the read then did not find: give the line
             // discipline a moment rather than asking again at once.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

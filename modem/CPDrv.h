@@ -223,6 +223,12 @@ private:
     std::size_t RxTail = 0;
     // The last read of the port brought bytes: more of them are on their way.
     bool Streaming = false;
+    // A reader's sleep while bytes gather finds them: the line hands its
+    // bytes over one by one. False once such a sleep found nothing (a line
+    // that delivers them in bursts, a USB adapter's 1 ms ticks, between
+    // which the sleep only costs a wake-up), until the port gives single
+    // bytes again.
+    bool GatherFinds = true;
     int64_t PacketStart = -1;  // tick of the first byte of a pending packet; -1 none
     int PollingPause = 0;
     uint32_t ReadCount = 0;

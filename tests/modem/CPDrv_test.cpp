@@ -461,6 +461,40 @@ TEST_F(FakeDriver, AReaderOfALineLooksAgainOnceSeveralBytesHadTime) {
     EXPECT_LT(Since(silent), 400);
 }
 
+// A line that brings its bytes in bursts (a USB adapter's 1 ms ticks) is
+// met in poll(): once a sleep to let bytes gather has found nothing, the
+// reader waits for the next burst instead of sleeping again, until the line
+// hands single bytes over again.
+TEST_F(FakeDriver, BurstsAreMetInPollAndSingleBytesAreLetGather) {
+    driver.SetBaudRateValue(1000);  // ten milliseconds a byte
+    ASSERT_TRUE(driver.Connect());
+    driver.SetInputTimeout(1000);
+    fake->Feed("abcdef");
+    fake->Feed("ghijkl", 100);
+    fake->Feed("mnopqr", 200);
+    fake->Feed("s", 300);
+    fake->Feed("tuv", 340);
+    const auto take = [&](const std::string& want) {
+        const std::span<const uint8_t> a = driver.Arrived();
+        EXPECT_EQ(std::string(a.begin(), a.end()), want);
+        driver.Take(static_cast<uint32_t>(a.size()));
+    };
+    const int reads0 = fake->ReadCalls();
+    ASSERT_TRUE(driver.AwaitMore());
+    take("abcdef");
+    ASSERT_TRUE(driver.AwaitMore(6));
+    take("ghijkl");
+    EXPECT_EQ(fake->ReadCalls() - reads0, 3) << "a sleep that found nothing, then poll()";
+    ASSERT_TRUE(driver.AwaitMore(6));
+    take("mnopqr");
+    EXPECT_EQ(fake->ReadCalls() - reads0, 4) << "poll() at once";
+    ASSERT_TRUE(driver.AwaitMore(6));
+    take("s");
+    ASSERT_TRUE(driver.AwaitMore(6));
+    take("tuv");
+    EXPECT_EQ(fake->ReadCalls() - reads0, 6) << "single bytes again: a sleep lets them gather";
+}
+
 TEST_F(FakeDriver, ReadGivesWhatCameAfterTheTimeoutOfSilence) {
     ASSERT_TRUE(driver.Connect());
     fake->Feed("abcd", 30);
