@@ -370,7 +370,7 @@ void TCommPortDriver::SleepLineTime(uint32_t Bytes, int LimitMs) const {
 // and reads when poll() says bytes have come. A byte that came during a
 // sleep counts from the wake-up, so the time-out never ends a wait before
 // the silence it allows.
-bool TCommPortDriver::AwaitBytes(TWait& W, uint32_t GatherBytes) {
+bool TCommPortDriver::AwaitBytes(TWait& W, uint32_t GatherBytes, bool Known) {
     // Less than two bytes' line time is not worth a sleep: poll() wakes for the next byte.
     constexpr uint32_t kLeastGather = 2;
     for (;;) {
@@ -380,13 +380,13 @@ bool TCommPortDriver::AwaitBytes(TWait& W, uint32_t GatherBytes) {
         const uint32_t elapsed = TicksSince(W.Start);
         const int untilTimeout = ClampMs(int64_t{FInputTimeout} - elapsed + 1);
         const int untilPump = MsCeil(W.PumpMark + kPumpPeriod - PumpClock::now());
-        if (Streaming && GatherFinds && GatherBytes >= kLeastGather) {
+        if (Streaming && (Known || GatherFinds) && GatherBytes >= kLeastGather) {
             SleepLineTime(GatherBytes, std::min(untilTimeout, untilPump));
             GatherBytes = 0;
             // Nothing in that time: the line has paused, or brings its bytes
             // in bursts; poll() waits for them.
             if (ReadPort() > 0) break;
-            GatherFinds = false;
+            if (!Known) GatherFinds = false;
             continue;
         }
         if (W.Readable) {
@@ -414,7 +414,7 @@ bool TCommPortDriver::AwaitMore(uint32_t GatherBytes) {
     if (!Connected() || WaitsAbortedFlag) return false;
     const TReading reading(*this);
     TWait wait = StartWait();
-    return AwaitBytes(wait, GatherBytes);
+    return AwaitBytes(wait, GatherBytes, false);
 }
 
 // Each read takes what the line has brought (one read of the port fills
@@ -436,7 +436,7 @@ uint32_t TCommPortDriver::ReadData(void* Buffer, uint32_t Count) {
             next += n;
             continue;
         }
-        if (!AwaitBytes(wait, total > 0 ? Count - total - 1 : 0)) break;
+        if (!AwaitBytes(wait, total > 0 ? Count - total - 1 : 0, true)) break;
     }
     return total;
 }

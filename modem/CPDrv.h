@@ -187,8 +187,10 @@ private:
     // handler closed the port or asked that nothing wait any longer.
     bool PumpWhenDue(TWait& W);
     // Waits until bytes have been added to those read ahead, within the
-    // time-out; see AwaitMore.
-    bool AwaitBytes(TWait& W, uint32_t GatherBytes);
+    // time-out; see AwaitMore. Known: GatherBytes are sure to come (the
+    // rest of a block), so their line time is slept whatever the line's
+    // bursts.
+    bool AwaitBytes(TWait& W, uint32_t GatherBytes, bool Known);
     // Sleeps while the line carries Bytes at its rate, up to LimitMs.
     void SleepLineTime(uint32_t Bytes, int LimitMs) const;
     void PollPackets(uint32_t Waiting);
@@ -223,11 +225,11 @@ private:
     std::size_t RxTail = 0;
     // The last read of the port brought bytes: more of them are on their way.
     bool Streaming = false;
-    // A reader's sleep while bytes gather finds them: the line hands its
-    // bytes over one by one. False once such a sleep found nothing (a line
-    // that delivers them in bursts, a USB adapter's 1 ms ticks, between
-    // which the sleep only costs a wake-up), until the port gives single
-    // bytes again.
+    // A line reader's short sleep while bytes gather finds them: the line
+    // hands its bytes over one by one. False once such a sleep found nothing
+    // (a line that delivers them in bursts, a USB adapter's 1 ms ticks,
+    // between which the sleep only costs a wake-up), until the port gives
+    // single bytes again.
     bool GatherFinds = true;
     int64_t PacketStart = -1;  // tick of the first byte of a pending packet; -1 none
     int PollingPause = 0;

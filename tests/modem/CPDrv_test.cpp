@@ -495,6 +495,28 @@ TEST_F(FakeDriver, BurstsAreMetInPollAndSingleBytesAreLetGather) {
     EXPECT_EQ(fake->ReadCalls() - reads0, 6) << "single bytes again: a sleep lets them gather";
 }
 
+// The reader of a block knows its bytes are coming: it sleeps their line
+// time whatever the bursts of the line, also after a line reader has
+// stopped sleeping between them.
+TEST_F(FakeDriver, ABlockReaderLetsItsBytesGatherAlsoOnABurstyLine) {
+    driver.SetBaudRateValue(2000);  // five milliseconds a byte
+    ASSERT_TRUE(driver.Connect());
+    driver.SetInputTimeout(1000);
+    fake->Feed("ab");
+    fake->Feed("cdef", 100);
+    ASSERT_TRUE(driver.AwaitMore());
+    driver.Take(2);
+    ASSERT_TRUE(driver.AwaitMore(2));
+    driver.Take(4);
+    // 40 bytes in bursts of five, as fast as the line carries them.
+    for (int i = 0; i < 8; ++i) fake->Feed(std::string(5, static_cast<char>('e' + i)), 25 * i);
+    const int reads0 = fake->ReadCalls();
+    char block[40];
+    EXPECT_EQ(driver.ReadData(block, 40), 40u);
+    EXPECT_EQ(std::string(block, 10), "eeeeefffff");
+    EXPECT_LE(fake->ReadCalls() - reads0, 6) << "not a wake-up for each burst";
+}
+
 TEST_F(FakeDriver, ReadGivesWhatCameAfterTheTimeoutOfSilence) {
     ASSERT_TRUE(driver.Connect());
     fake->Feed("abcd", 30);
