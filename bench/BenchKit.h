@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmarks share: the bytes that cross the line, counted at our
-// end of the real port; the CPU and wall clocks of a measured stretch; and
+// end of the real port, and the time our side spends between the modem's
+// words and its own; the CPU and wall clocks of a measured stretch; and
 // the one line per figure that tools/run-bench.sh gathers into its table:
 //   FIGURE <TAB> what <TAB> ours <TAB> reference <TAB> ratio <TAB> goal <TAB> verdict
 #include <sys/resource.h>
@@ -9,7 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@ namespace bench {
 // Counts what is read and written through every port the programs open.
 class LineCounter {
 public:
+    using Clock = std::chrono::steady_clock;
     LineCounter() : factory_([this](const std::string& name) -> serial::PortPtr {
           serial::PortPtr real = serial::OpenDevicePort(name);
           return real ? std::make_shared<Counted>(real, *this) : nullptr;
@@ -28,9 +32,38 @@ public:
     long long Bytes() const { return read_ + written_; }
     // The time the bytes take at Baud with a start and a stop bit (8N1).
     double LineSeconds(double Baud) const { return static_cast<double>(Bytes()) * 10.0 / Baud; }
-    void Reset() { read_ = written_ = 0; }
+    // Our turnarounds: from each read that brought bytes to the next write,
+    // summed, and from the last read to now when nothing was written after
+    // it: the time the program spends on its own between the modem's words
+    // and its next ones (processing a reply, converting what came, its own
+    // waits for a quiet line), which the line time does not hold.
+    double OurTurnSeconds() const {
+        std::lock_guard<std::mutex> g(lock_);
+        return turns_ + (pendingTurn_ ? std::chrono::duration<double>(Clock::now() - lastRead_).count() : 0.0);
+    }
+    void Reset() {
+        read_ = written_ = 0;
+        std::lock_guard<std::mutex> g(lock_);
+        turns_ = 0;
+        pendingTurn_ = false;
+    }
 
 private:
+    void Read(std::size_t Got) {
+        if (Got == 0) return;
+        read_ += static_cast<long long>(Got);
+        std::lock_guard<std::mutex> g(lock_);
+        lastRead_ = Clock::now();
+        pendingTurn_ = true;
+    }
+    void Wrote(std::size_t Count) {
+        if (Count == 0) return;
+        written_ += static_cast<long long>(Count);
+        std::lock_guard<std::mutex> g(lock_);
+        if (pendingTurn_) turns_ += std::chrono::duration<double>(Clock::now() - lastRead_).count();
+        pendingTurn_ = false;
+    }
+
     class Counted : public serial::Port {
     public:
         Counted(serial::PortPtr real, LineCounter& c) : real_(std::move(real)), c_(c) {}
@@ -42,17 +75,17 @@ private:
         bool ModemStatus(uint8_t& l) override { return real_->ModemStatus(l); }
         bool Read(void* b, std::size_t n, std::size_t& got) override {
             const bool ok = real_->Read(b, n, got);
-            c_.read_ += static_cast<long long>(got);
+            c_.Read(got);
             return ok;
         }
         bool ReadArrived(void* b, std::size_t n, std::size_t& got) override {
             const bool ok = real_->ReadArrived(b, n, got);
-            c_.read_ += static_cast<long long>(got);
+            c_.Read(got);
             return ok;
         }
         bool Write(const void* d, std::size_t n, std::size_t& written) override {
             const bool ok = real_->Write(d, n, written);
-            c_.written_ += static_cast<long long>(written);
+            c_.Wrote(written);
             return ok;
         }
         bool WaitReadable(int ms) override { return real_->WaitReadable(ms); }
@@ -65,6 +98,10 @@ private:
         LineCounter& c_;
     };
     std::atomic<long long> read_{0}, written_{0};
+    mutable std::mutex lock_;
+    Clock::time_point lastRead_;
+    bool pendingTurn_ = false;
+    double turns_ = 0;
     serial::ScopedPortFactory factory_;
 };
 
@@ -111,6 +148,16 @@ inline double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// How long a process (0: this one) has been ready to run but waited for a
+// CPU, in seconds (Linux's /proc/PID/schedstat; 0 where it is not kept): on
+// a busy machine the simulator's waits show in the turnarounds of the line.
+inline double RunQueueSeconds(long Pid = 0) {
+    std::ifstream in(Pid == 0 ? std::string("/proc/self/schedstat") : "/proc/" + std::to_string(Pid) + "/schedstat");
+    unsigned long long running = 0, waiting = 0;
+    if (!(in >> running >> waiting)) return 0;
+    return static_cast<double>(waiting) / 1e9;
+}
+
 struct Stretch {
     double cpu0 = CpuSeconds(), wall0 = WallSeconds();
     double Cpu() const { return CpuSeconds() - cpu0; }
@@ -132,13 +179,29 @@ inline std::string Seconds(double S) {
     return t;
 }
 
-// The two figures of a transfer over the line: wall time against the line
-// time of its bytes (goal: within 2 %), and its CPU share of one core (goal: under 5 %).
-inline bool Transfer(const std::string& What, double Wall, double Cpu, double Line) {
+// Where the time beyond the line's went: our turnarounds
+// (LineCounter::OurTurnSeconds) against the wall time, with the time the
+// simulator waited for a CPU meanwhile beside it; no goal.
+struct Turns {
+    double Ours = 0;
+    double SimulatorWaits = 0;
+};
+inline void OurTurns(const std::string& What, const Turns& T, double Wall) {
+    char waits[96];
+    std::snprintf(waits, sizeof waits, " (the simulator waited %.3f s for a CPU)", T.SimulatorWaits);
+    Figure(What + ": our turnarounds (last byte read to next byte sent) / wall time", Seconds(T.Ours),
+           Seconds(Wall) + waits, T.Ours / Wall, "", true);
+}
+
+// The figures of a transfer over the line: wall time against the line time
+// of its bytes (goal: within 2 %), its CPU share of one core (goal: under
+// 5 %), and our turnarounds.
+inline bool Transfer(const std::string& What, double Wall, double Cpu, double Line, const Turns& T) {
     const bool a = Figure(What + ": wall time / line-rate time", Seconds(Wall), Seconds(Line), Wall / Line, "<= 1.02",
                           Wall <= Line * 1.02);
     const bool b = Figure(What + ": CPU time / wall time", Seconds(Cpu), Seconds(Wall), Cpu / Wall, "< 0.05",
                           Cpu < Wall * 0.05);
+    OurTurns(What, T, Wall);
     return a && b;
 }
 

@@ -29,15 +29,17 @@ bool Run(int Baud) {
     line.Reset();
     const std::string file = home.Path() + "/download";
     const bench::Stretch s;
+    const double simWaits = bench::RunQueueSeconds(rig.sim.Pid());
     rig.modem.DownloadMsg(1, file);
     const double wall = s.Wall(), cpu = s.Cpu();
+    const bench::Turns turns{line.OurTurnSeconds(), bench::RunQueueSeconds(rig.sim.Pid()) - simWaits};
     if (rig.modem.LastPage - rig.modem.FirstPage + 1 != kPages) {
         std::fprintf(stderr, "the download read %d pages\n", rig.modem.LastPage - rig.modem.FirstPage + 1);
         return false;
     }
     return bench::Transfer("3Com fax download, " + std::to_string(kPages) + " pages at " + std::to_string(Baud) +
                                " baud, " + bench::LineText(),
-                           wall, cpu, line.LineSeconds(Baud));
+                           wall, cpu, line.LineSeconds(Baud), turns);
 }
 
 }  // namespace

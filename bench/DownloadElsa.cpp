@@ -37,6 +37,7 @@ bool Run(int Baud) {
     line.Reset();
     const std::string tiff = home.Path() + "/fax.tif";
     const bench::Stretch s;
+    const double simWaits = bench::RunQueueSeconds(sim.Pid());
     try {
         modem.SaveFaxMsg(1, tiff, "");
     } catch (const Exception& e) {
@@ -44,13 +45,14 @@ bool Run(int Baud) {
         return false;
     }
     const double wall = s.Wall(), cpu = s.Cpu();
+    const bench::Turns turns{line.OurTurnSeconds(), bench::RunQueueSeconds(sim.Pid()) - simWaits};
     if (comm.BlockCount < kBlocks || !std::filesystem::exists(tiff) || !bench::Prompts().empty()) {
         std::fprintf(stderr, "the download took %d blocks; %s\n", comm.BlockCount, bench::Prompts().c_str());
         return false;
     }
     return bench::Transfer("ELSA fax download, " + std::to_string(comm.BlockCount) + " blocks at " + std::to_string(Baud) +
                                " baud, " + bench::LineText(),
-                           wall, cpu, line.LineSeconds(Baud));
+                           wall, cpu, line.LineSeconds(Baud), turns);
 }
 
 }  // namespace

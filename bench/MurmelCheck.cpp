@@ -27,8 +27,10 @@ int main() {
     murmel::WriteProfileString(murmel::kOptions, "Port", "COM2");
     bench::LineCounter line;
     const bench::Stretch s;
+    const double simWaits = bench::RunQueueSeconds(sim.Pid());
     murmel::ReadThread(nullptr);
     const double wall = s.Wall(), cpu = s.Cpu();
+    const bench::Turns turns{line.OurTurnSeconds(), bench::RunQueueSeconds(sim.Pid()) - simWaits};
     int wavs = 0;
     for (const auto& e : std::filesystem::directory_iterator(out)) wavs += e.path().extension() == ".wav";
     if (wavs != kMessages) {
@@ -48,5 +50,6 @@ int main() {
                                  wall <= reference * 1.02);
     const bool b = bench::Figure(what + ": CPU time / wall time", bench::Seconds(cpu), bench::Seconds(wall), cpu / wall,
                                  "< 0.05", cpu < wall * 0.05);
+    bench::OurTurns(what, turns, wall);
     return a && b ? 0 : 1;
 }

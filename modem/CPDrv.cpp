@@ -176,6 +176,8 @@ bool TCommPortDriver::Connect() {
     PortHandle = serial::OpenPort(FPortName, &OpenFailure);
     if (!PortHandle) return false;
     RxHead = RxTail = 0;
+    Streaming = false;
+    GatherFinds = true;
     if (!ApplySettings()) {
         Disconnect();
         return false;
@@ -240,7 +242,10 @@ uint8_t TCommPortDriver::GetLineStatus() {
 bool TCommPortDriver::PurgeBuffers(bool Input, bool Output) {
     if (!Connected()) return false;
     // The bytes read ahead are part of the receive queue, and go with it.
-    if (Input) RxHead = RxTail = 0;
+    if (Input) {
+        RxHead = RxTail = 0;
+        Streaming = false;
+    }
     if (!PortHandle->Purge(Input, Output)) return false;
     PacketStart = -1;
     return true;
@@ -300,107 +305,154 @@ bool TCommPortDriver::SendString(const std::string& Text) {
 // Count bytes known to wait: those read ahead first, the rest from the port.
 uint32_t TCommPortDriver::ReadWaiting(uint32_t Count, void* Buffer) {
     auto* out = static_cast<uint8_t*>(Buffer);
-    const auto ahead = static_cast<uint32_t>(std::min<std::size_t>(Count, RxTail - RxHead));
-    std::copy_n(RxBuffer.begin() + static_cast<std::ptrdiff_t>(RxHead), ahead, out);
-    RxHead += ahead;
+    const uint32_t ahead = TakeAhead(out, Count);
     if (ahead == Count) return ahead;
     std::size_t got = 0;
     PortHandle->Read(out + ahead, Count - ahead, got);
     return ahead + static_cast<uint32_t>(got);
 }
 
-uint32_t TCommPortDriver::TakeArrived(void* Buffer, uint32_t Count) {
-    if (RxHead == RxTail) {
-        RxHead = RxTail = 0;
-        std::size_t got = 0;
-        PortHandle->ReadArrived(RxBuffer.data(), RxBuffer.size(), got);
-        if (got == 0) return 0;
-        RxTail = got;
-        LineActivity = GetTickCount();
-    }
+uint32_t TCommPortDriver::TakeAhead(void* Buffer, uint32_t Count) {
     const auto n = static_cast<uint32_t>(std::min<std::size_t>(Count, RxTail - RxHead));
     std::copy_n(RxBuffer.begin() + static_cast<std::ptrdiff_t>(RxHead), n, static_cast<uint8_t*>(Buffer));
     RxHead += n;
     return n;
 }
 
-void TCommPortDriver::AwaitLineTime(uint32_t Bytes, int LimitMs) const {
+uint32_t TCommPortDriver::ReadPort() {
+    if (RxHead == RxTail) {
+        RxHead = RxTail = 0;
+    } else if (RxTail == RxBuffer.size()) {
+        std::copy(RxBuffer.begin() + static_cast<std::ptrdiff_t>(RxHead), RxBuffer.end(), RxBuffer.begin());
+        RxTail -= RxHead;
+        RxHead = 0;
+    }
+    std::size_t got = 0;
+    if (RxTail < RxBuffer.size()) PortHandle->ReadArrived(RxBuffer.data() + RxTail, RxBuffer.size() - RxTail, got);
+    Streaming = got > 0;
+    if (got == 0) return 0;
+    RxTail += got;
+    LineActivity = GetTickCount();
+    return static_cast<uint32_t>(got);
+}
+
+std::span<const uint8_t> TCommPortDriver::Arrived() const {
+    return {RxBuffer.data() + RxHead, RxTail - RxHead};
+}
+
+void TCommPortDriver::Take(uint32_t Count) {
+    if (Count == 0) return;
+    RxHead += std::min<std::size_t>(Count, RxTail - RxHead);
+    ReadCount = 1;
+}
+
+TCommPortDriver::TWait TCommPortDriver::StartWait() const { return {GetTickCount(), PumpClock::now() + kPumpPeriod}; }
+
+bool TCommPortDriver::PumpWhenDue(TWait& W) {
+    if (PumpClock::now() - W.PumpMark >= kPumpPeriod) {
+        W.PumpMark = PumpClock::now();
+        app::ProcessMessages();
+    }
+    // A handler run by the pump may have closed the port, or asked that
+    // nothing wait any longer.
+    return Connected() && !WaitsAbortedFlag;
+}
+
+void TCommPortDriver::SleepLineTime(uint32_t Bytes, int LimitMs) const {
     if (FBaudRateValue == 0 || LimitMs <= 0) return;
     const auto line = std::chrono::microseconds(static_cast<int64_t>(Bytes) * 10000000 / FBaudRateValue);
-    const auto wait = std::min<std::chrono::microseconds>(line, std::chrono::milliseconds(LimitMs));
-    // Less than half a millisecond is not worth a sleep: the bytes are all but there.
-    if (wait >= std::chrono::microseconds(500)) std::this_thread::sleep_for(wait);
+    std::this_thread::sleep_for(std::min<std::chrono::microseconds>(line, std::chrono::milliseconds(LimitMs)));
+}
+
+// One look at the port for each wake-up: while bytes are coming and the
+// reader wants several more, it sleeps their line time (up to the next pump
+// or its time-out) and reads what came, once; otherwise it waits in poll()
+// and reads when poll() says bytes have come. A byte that came during a
+// sleep counts from the wake-up, so the time-out never ends a wait before
+// the silence it allows.
+bool TCommPortDriver::AwaitBytes(TWait& W, uint32_t GatherBytes, bool Known) {
+    // Less than two bytes' line time is not worth a sleep: poll() wakes for the next byte.
+    constexpr uint32_t kLeastGather = 2;
+    for (;;) {
+        if (!PumpWhenDue(W)) return false;
+        // No room for more: what has been read ahead is to be taken first.
+        if (RxHead == 0 && RxTail == RxBuffer.size()) return true;
+        const uint32_t elapsed = TicksSince(W.Start);
+        const int untilTimeout = ClampMs(int64_t{FInputTimeout} - elapsed + 1);
+        const int untilPump = MsCeil(W.PumpMark + kPumpPeriod - PumpClock::now());
+        if (Streaming && (Known || GatherFinds) && GatherBytes >= kLeastGather) {
+            SleepLineTime(GatherBytes, std::min(untilTimeout, untilPump));
+            GatherBytes = 0;
+            // Nothing in that time: the line has paused, or brings its bytes
+            // in bursts; poll() waits for them.
+            if (ReadPort() > 0) break;
+            if (!Known) GatherFinds = false;
+            continue;
+        }
+        if (W.Readable) {
+            const uint32_t got = ReadPort();
+            if (got > 0) {
+                if (got <= kLeastGather) GatherFinds = true;
+                break;
+            }
+            // A wait that saw bytes the read then did not find: give the line
+            // discipline a moment rather than asking again at once.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (elapsed > FInputTimeout) return false;
+        // Sleep in poll() until bytes come, the time-out is over or the next pump is due.
+        W.Readable = PortHandle->WaitReadable(std::min(untilTimeout, untilPump));
+        // Nothing more comes from a device that has gone away.
+        if (!W.Readable && PortHandle->Lost()) return false;
+    }
+    W.Readable = false;
+    W.Start = GetTickCount();
+    return true;
+}
+
+bool TCommPortDriver::AwaitMore(uint32_t GatherBytes) {
+    if (!Connected() || WaitsAbortedFlag) return false;
+    const TReading reading(*this);
+    TWait wait = StartWait();
+    return AwaitBytes(wait, GatherBytes, false);
 }
 
 // Each read takes what the line has brought (one read of the port fills
-// the read-ahead buffer, and lines and blocks are cut from it); a reader
-// that waits for more bytes than have come sleeps the line time of the rest
-// (up to the next pump or its time-out) instead of waking for every byte,
-// and wakes at the first byte only after a silence. A byte that came during
-// such a sleep counts from the wake-up, so the time-out never ends a read
-// before the silence it allows.
+// the read-ahead buffer, and lines and blocks are cut from it). A reader
+// that has part of its bytes lets all but the last of the rest gather
+// while it sleeps their line time, and then waits for the last in poll():
+// it wakes as that byte comes, not at the end of a sleep that may run late.
 uint32_t TCommPortDriver::ReadData(void* Buffer, uint32_t Count) {
     if (!Connected()) return 0;
-    SuspendPolling();
-    struct Resume {
-        TCommPortDriver* driver;
-        ~Resume() { driver->ResumePolling(); }
-    } resume{this};
+    const TReading reading(*this);
     auto* next = static_cast<uint8_t*>(Buffer);
     uint32_t total = 0;
-    uint32_t start = GetTickCount();
-    auto pumpMark = PumpClock::now() + kPumpPeriod;
-    bool readable = false;  // the last wait said bytes had come
+    TWait wait = StartWait();
     while (total < Count && !WaitsAbortedFlag) {
-        if (PumpClock::now() - pumpMark >= kPumpPeriod) {
-            pumpMark = PumpClock::now();
-            app::ProcessMessages();
-            // A handler run by the pump may have closed the port, or asked
-            // that nothing wait any longer.
-            if (!Connected() || WaitsAbortedFlag) break;
-        }
-        const uint32_t n = TakeArrived(next, Count - total);
+        const uint32_t n = TakeAhead(next, Count - total);
         if (n > 0) {
             total += n;
             ReadCount = total;
             next += n;
-            start = LineActivity = GetTickCount();
-            readable = false;
-            if (total < Count && RxHead == RxTail)
-                AwaitLineTime(Count - total, std::min(ClampMs(int64_t{FInputTimeout} + 1),
-                                                      MsCeil(pumpMark + kPumpPeriod - PumpClock::now())));
             continue;
         }
-        // A wait that saw bytes the read then did not find: give the line
-        // discipline a moment rather than asking again at once.
-        if (readable) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const uint32_t elapsed = TicksSince(start);
-        if (elapsed > FInputTimeout) break;
-        // Sleep in poll() until bytes come, the time-out is over or the next pump is due.
-        const int untilTimeout = ClampMs(int64_t{FInputTimeout} - elapsed + 1);
-        const int untilPump = MsCeil(pumpMark + kPumpPeriod - PumpClock::now());
-        readable = PortHandle->WaitReadable(std::min(untilTimeout, untilPump));
-        // Nothing more comes from a device that has gone away.
-        if (!readable && PortHandle->Lost()) break;
+        if (!AwaitBytes(wait, total > 0 ? Count - total - 1 : 0, true)) break;
     }
     return total;
 }
 
 void TCommPortDriver::DrainInput(uint32_t QuietMs, uint32_t LimitMs) {
     if (!Connected()) return;
-    SuspendPolling();
-    struct Resume {
-        TCommPortDriver* driver;
-        ~Resume() { driver->ResumePolling(); }
-    } resume{this};
+    const TReading reading(*this);
     const uint32_t start = GetTickCount();
-    std::array<uint8_t, 256> dropped{};
     while (!PortHandle->Lost() && TicksSince(start) < LimitMs) {
-        if (TakeArrived(dropped.data(), static_cast<uint32_t>(dropped.size())) > 0) continue;
+        RxHead = RxTail = 0;
+        if (ReadPort() > 0) continue;
         const uint32_t quiet = TicksSince(LineActivity);
         if (quiet >= QuietMs) return;
         PortHandle->WaitReadable(ClampMs(std::min<int64_t>(QuietMs - quiet, int64_t{LimitMs} - TicksSince(start))));
     }
+    RxHead = RxTail = 0;
 }
 
 bool TCommPortDriver::ReadByte(uint8_t& Value) {

@@ -5,8 +5,10 @@
 // pending messages every 43.2 ms), and polls the port between reads from a
 // timer that drops or hands on what it finds.
 #include <QObject>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,20 @@ public:
     // Like a send, it processes no messages.
     void DrainInput(uint32_t QuietMs, uint32_t LimitMs);
     bool ReadByte(uint8_t& Value);
+    // For a reader that takes bytes one at a time (a reply line) without a
+    // call per byte: the bytes that have arrived and are not yet taken, as
+    // the last wait left them (the view holds until the next wait, read or
+    // purge) ...
+    std::span<const uint8_t> Arrived() const;
+    // ... the first Count of them taken, as that many ReadByte calls would
+    // take them ...
+    void Take(uint32_t Count);
+    // ... and the wait for more, as ReadByte waits for its byte: up to
+    // InputTimeout of silence, processing messages as any read does. A
+    // reader that has part of what it waits for may let up to GatherBytes
+    // bytes' line time pass before it looks, so that it wakes once for
+    // several bytes. False when nothing more came.
+    bool AwaitMore(uint32_t GatherBytes = 0);
     uint32_t LastReadCount() const { return ReadCount; }
     // The tick of the last byte that a read took or a send gave out (0 before any).
     uint32_t LastLineActivity() const { return LineActivity; }
@@ -138,15 +154,45 @@ public:
     void TimerWndProc();
 
 private:
+    // One wait of a reader: its time-out counts from its start (and from
+    // each byte that comes), and it processes messages every 43.2 ms, the
+    // first time after 86.4 ms.
+    struct TWait {
+        uint32_t Start;
+        std::chrono::steady_clock::time_point PumpMark;
+        bool Readable = false;  // the last poll said bytes had come
+    };
+    // The polling timer keeps out of the receive queue while a reader waits.
+    class TReading {
+    public:
+        explicit TReading(TCommPortDriver& D) : d_(D) { d_.SuspendPolling(); }
+        ~TReading() { d_.ResumePolling(); }
+        TReading(const TReading&) = delete;
+        TReading& operator=(const TReading&) = delete;
+
+    private:
+        TCommPortDriver& d_;
+    };
+
     serial::LineSettings MakeLineSettings() const;
     void ReapplyWhenOpen();
     uint32_t ReadWaiting(uint32_t Count, void* Buffer);
-    // Up to Count bytes of what has arrived: the bytes read ahead first, else
-    // one read of what the port holds, whose rest is kept for the next call.
-    uint32_t TakeArrived(void* Buffer, uint32_t Count);
-    // Sleeps while the line carries Bytes at its rate, up to LimitMs: the
-    // time a reader waiting for them lets them gather.
-    void AwaitLineTime(uint32_t Bytes, int LimitMs) const;
+    // Up to Count of the bytes read ahead.
+    uint32_t TakeAhead(void* Buffer, uint32_t Count);
+    // One read of what the port holds, added to the bytes read ahead; the
+    // number of bytes it added.
+    uint32_t ReadPort();
+    TWait StartWait() const;
+    // Processes pending messages when the wait's pump is due; False when a
+    // handler closed the port or asked that nothing wait any longer.
+    bool PumpWhenDue(TWait& W);
+    // Waits until bytes have been added to those read ahead, within the
+    // time-out; see AwaitMore. Known: GatherBytes are sure to come (the
+    // rest of a block), so their line time is slept whatever the line's
+    // bursts.
+    bool AwaitBytes(TWait& W, uint32_t GatherBytes, bool Known);
+    // Sleeps while the line carries Bytes at its rate, up to LimitMs.
+    void SleepLineTime(uint32_t Bytes, int LimitMs) const;
     void PollPackets(uint32_t Waiting);
 
     TPortNumber FPort = pnCOM2;
@@ -177,6 +223,14 @@ private:
     std::vector<uint8_t> RxBuffer;
     std::size_t RxHead = 0;
     std::size_t RxTail = 0;
+    // The last read of the port brought bytes: more of them are on their way.
+    bool Streaming = false;
+    // A line reader's short sleep while bytes gather finds them: the line
+    // hands its bytes over one by one. False once such a sleep found nothing
+    // (a line that delivers them in bursts, a USB adapter's 1 ms ticks,
+    // between which the sleep only costs a wake-up), until the port gives
+    // single bytes again.
+    bool GatherFinds = true;
     int64_t PacketStart = -1;  // tick of the first byte of a pending packet; -1 none
     int PollingPause = 0;
     uint32_t ReadCount = 0;

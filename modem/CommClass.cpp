@@ -1,7 +1,9 @@
 #include "modem/CommClass.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <span>
 #include <thread>
 
 #include "platform/Checked.h"
@@ -53,7 +55,6 @@ bool TCommClass::OpenPort() {
     }
     LinkLost = false;
     ReplyOpen = false;
-    HeldByte = -1;
     LogEntry("connected");
     return true;
 }
@@ -99,61 +100,64 @@ void TCommClass::SendCommand(const std::string& Command, const std::string& Desc
     if (ReplyOpen && Connected() && !WaitsAborted()) AwaitQuietLine();
     LogEntry("<- " + Quoted(Command));
     PurgeBuffers(true, true);
-    HeldByte = -1;
     SendString(Command + kLineEnd);
     ReplyOpen = true;
 }
 
-bool TCommClass::NextByte(uint32_t TimeoutMs, uint8_t& Byte) {
-    if (HeldByte >= 0) {
-        Byte = static_cast<uint8_t>(HeldByte);
-        HeldByte = -1;
-        return true;
-    }
-    SetInputTimeout(TimeoutMs);
-    if (ReadByte(Byte)) return true;
-    CheckLink();
-    CheckAborted();
-    return false;
-}
-
-bool TCommClass::TakeLineFeed(uint32_t TimeoutMs) {
-    uint8_t b = 0;
-    if (!NextByte(TimeoutMs, b)) return false;
-    if (b == 10) return true;
-    HeldByte = b;
-    return false;
+// While a reply line comes in, the reader looks again only once several of
+// its bytes have had time to arrive, instead of waking for each: as many as
+// the line has brought, up to six. A reply line is followed by at least the
+// six bytes of its own CR LF and the final "OK" CR LF, so a look that late
+// still comes before the reply is over; a final "OK" is met with its CR LF
+// as they come. Only a final line of three to six characters ("ERROR") can
+// be met up to four bytes late. The LF after a line's CR is met as it comes.
+uint32_t TCommClass::LineGather(std::size_t Collected) {
+    constexpr std::size_t kMostBytes = 6;
+    return static_cast<uint32_t>(std::min(Collected, kMostBytes));
 }
 
 // Collects bytes up to a CR that ends a non-empty line, and the LF after it;
-// LF and leading CRs are skipped. Each byte may take Seconds. A line beyond
+// LF and leading CRs are skipped. Each byte may take TimeoutMs. A line beyond
 // MaxLineLength keeps its start; the rest up to the CR is read and dropped,
-// so one line stays one log line of bounded size. True when the line came
-// whole, with its CR and LF.
-bool TCommClass::CollectLine(int Seconds, std::string& Line) {
-    const auto timeout = CheckedCast<uint32_t>(CheckedMul(Seconds, 1000));
+// so one line stays one log line of bounded size. A byte after the CR that
+// is not its LF stays for the next line. The bytes are cut from what the
+// driver has read ahead, so a line costs a wake-up for several bytes (or
+// none, when it has come with an earlier one), not a read for each. True
+// when the line came whole, with its CR and LF.
+bool TCommClass::CollectLine(uint32_t TimeoutMs, std::string& Line) {
     Line.clear();
+    bool ended = false;  // the CR that ends the line has come
     for (;;) {
-        uint8_t b = 0;
-        if (!NextByte(timeout, b)) return false;
-        SetInputTimeout(200);
-        if (b == 13) {
-            if (Line.empty()) continue;
-            const bool whole = TakeLineFeed(timeout);
-            SetInputTimeout(200);
-            return whole;
+        const std::span<const uint8_t> bytes = Arrived();
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const uint8_t b = bytes[i];
+            if (ended) {
+                const bool lineFeed = b == 10;
+                Take(static_cast<uint32_t>(lineFeed ? i + 1 : i));
+                SetInputTimeout(200);
+                return lineFeed;
+            }
+            if (b == 13) ended = !Line.empty();
+            else if (b != 10 && Line.size() < MaxLineLength) Line += static_cast<char>(b);
         }
-        if (b != 10 && Line.size() < MaxLineLength) Line += static_cast<char>(b);
+        Take(static_cast<uint32_t>(bytes.size()));
+        SetInputTimeout(TimeoutMs);
+        if (!AwaitMore(ended ? 0 : LineGather(Line.size()))) {
+            if (ended) SetInputTimeout(200);
+            CheckLink();
+            CheckAborted();
+            return false;
+        }
     }
 }
 
 void TCommClass::ReadLine(int Seconds, std::string& Line) {
-    bool whole = CollectLine(Seconds, Line);
+    bool whole = CollectLine(CheckedCast<uint32_t>(CheckedMul(Seconds, 1000)), Line);
     // An unsolicited ring report is dropped and the next line read in its
     // place, with a second per byte; each dropped ring logs that line once more.
     int logged = 1;
     while (Line == "RING") {
-        whole = CollectLine(1, Line);
+        whole = CollectLine(1000, Line);
         ++logged;
     }
     // The reply is over with its final line, once that has come to its end.
@@ -165,7 +169,6 @@ void TCommClass::ReadLine(int Seconds, std::string& Line) {
 // been still since the reply's end costs no wait, while a reply still being
 // sent (or a modem about to answer the command just sent) is waited for.
 void TCommClass::AwaitQuietLine() {
-    HeldByte = -1;
     DrainInput(LineTimes.QuietMs, LineTimes.QuietLimitMs);
     CheckLink();
     ReplyOpen = false;
@@ -242,15 +245,8 @@ void TCommClass::QueryLines(const std::string& Command, const std::string& Descr
 bool TCommClass::ReadBlock(void* Buffer, uint32_t Count, uint32_t* Got) {
     if (Got) *Got = 0;
     if (LinkLost || !OpenPort()) return false;
-    auto* next = static_cast<uint8_t*>(Buffer);
-    uint32_t got = 0;
-    if (HeldByte >= 0 && Count > 0) {
-        *next++ = static_cast<uint8_t>(HeldByte);
-        HeldByte = -1;
-        ++got;
-    }
     SetInputTimeout(LineTimes.BlockTimeoutMs);
-    got += ReadData(next, Count - got);
+    const uint32_t got = ReadData(Buffer, Count);
     SetInputTimeout(200);
     if (Got) *Got = got;
     CheckLink();

@@ -141,18 +141,14 @@ public:
     void CheckAborted() const;
 
 private:
-    bool CollectLine(int Seconds, std::string& Line);
-    // The next byte of the line within TimeoutMs (a byte held back first).
-    bool NextByte(uint32_t TimeoutMs, uint8_t& Byte);
-    // After the CR of a line: True for its LF; any other byte is held back
-    // as the next line's first.
-    bool TakeLineFeed(uint32_t TimeoutMs);
+    bool CollectLine(uint32_t TimeoutMs, std::string& Line);
+    // How many bytes' line time a reader of a reply line that has collected
+    // so many characters lets pass before it looks again.
+    static uint32_t LineGather(std::size_t Collected);
     std::string QueryReply(const std::string& Command, const std::string& Description);
     void CloseUnlessKept();
 
     // A command went out whose reply has not been read to its final line
     // ("OK" or "ERROR"): the rest of it may still be on its way.
     bool ReplyOpen = false;
-    // A byte read after a line's CR that was not its LF: the next line's first.
-    int HeldByte = -1;
 };

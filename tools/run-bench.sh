@@ -14,6 +14,9 @@
 #   --delivery "D.."  only these deliveries (byte tick burst; default "byte tick")
 #   --bin-dir DIR     run the benchmarks built in DIR instead of building them
 #                     (the figures of an older build, with the same command)
+#   --before DIR      also run the line benchmarks built in DIR (an older
+#                     build), each run beside ours so that the machine's load
+#                     falls on both alike; their rows are marked "(before)"
 #   --cpu             print only the CPU rows (the read path's cost)
 # PELLOW_BENCH_PAGES sets the 3Com download's pages (default 4);
 # PELLOW_BENCH_RAW=FILE keeps every run's figures in FILE.
@@ -23,6 +26,7 @@ runs=5
 only=""
 deliveries="byte tick"
 bindir=""
+before=""
 cpuonly=0
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -30,8 +34,9 @@ while [ $# -gt 0 ]; do
     --only) only=$2; shift 2 ;;
     --delivery) deliveries=$2; shift 2 ;;
     --bin-dir) bindir=$2; shift 2 ;;
+    --before) before=$2; shift 2 ;;
     --cpu) cpuonly=1; shift ;;
-    *) echo "usage: $0 [--runs N] [--only \"NAMES\"] [--delivery \"byte tick burst\"] [--bin-dir DIR] [--cpu]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--runs N] [--only \"NAMES\"] [--delivery \"byte tick burst\"] [--bin-dir DIR] [--before DIR] [--cpu]" >&2; exit 2 ;;
   esac
 done
 line_benches=(Download3com DownloadElsa Reload3com MurmelCheck)
@@ -56,15 +61,24 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 # One run of a benchmark; its FIGURE lines go to the file of its figures.
-run() {  # name delivery
-  local out
-  echo "running $1${2:+ ($2)} ..." >&2
-  out=$(PELLOW_BENCH_DELIVERY="$2" "$bindir"/bench_"$1" 2>&1) || { grep -v '^FIGURE' <<< "$out" >&2 || true; failed=1; }
+# With a third argument, the run of the older build in that folder: its rows
+# are marked, and its misses do not fail the run.
+run() {  # name delivery [older-bin-dir]
+  local out dir=${3:-$bindir}
+  echo "running $1${2:+ ($2)}${3:+ (before)} ..." >&2
+  out=$(PELLOW_BIN_DIR="$dir" PELLOW_BENCH_DELIVERY="$2" "$dir"/bench_"$1" 2>&1) ||
+    { grep -v '^FIGURE' <<< "$out" >&2 || true; [ -n "${3:-}" ] || failed=1; }
+  if [ -n "${3:-}" ]; then
+    out=$(awk -F'\t' -v OFS='\t' '/^FIGURE/ { $2 = "(before) " $2; sub(/MISSED/, "missed", $7); print }' <<< "$out")
+  fi
   grep '^FIGURE' <<< "$out" >> "$work/line" || { echo "$out" >&2; failed=1; }
 }
 for ((r = 1; r <= runs; r++)); do
   for b in "${line_benches[@]+"${line_benches[@]}"}"; do
-    for d in $deliveries; do run "$b" "$d"; done
+    for d in $deliveries; do
+      run "$b" "$d"
+      [ -z "$before" ] || run "$b" "$d" "$before"
+    done
   done
 done
 # The rows of the line benchmarks: the median run of each row (by its

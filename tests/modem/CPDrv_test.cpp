@@ -419,6 +419,104 @@ TEST_F(FakeDriver, OneReadOfThePortServesManyByteReads) {
     EXPECT_FALSE(driver.ReadByte(b));
 }
 
+// A reader taking bytes one at a time as they come waits for each in poll()
+// and reads it then: no read of the port finds nothing.
+TEST_F(FakeDriver, BytesComingOneByOneCostOneReadEach) {
+    ASSERT_TRUE(driver.Connect());
+    const int reads0 = fake->ReadCalls();
+    for (int i = 0; i < 20; ++i) fake->Feed(std::string(1, static_cast<char>('a' + i)), 2 * i + 2);
+    std::string got;
+    for (int i = 0; i < 20; ++i) {
+        uint8_t b = 0;
+        ASSERT_TRUE(driver.ReadByte(b));
+        got += static_cast<char>(b);
+    }
+    EXPECT_EQ(got, "abcdefghijklmnopqrst");
+    EXPECT_LE(fake->ReadCalls() - reads0, 21);
+}
+
+// A reader of a line waits for more as a byte read waits (the time-out of
+// silence) and, once bytes are coming, may let several gather before it
+// looks: one sleep of their line time, one read.
+TEST_F(FakeDriver, AReaderOfALineLooksAgainOnceSeveralBytesHadTime) {
+    driver.SetBaudRateValue(2000);  // five milliseconds a byte
+    ASSERT_TRUE(driver.Connect());
+    driver.SetInputTimeout(100);
+    fake->Feed("ab");
+    for (int i = 0; i < 4; ++i) fake->Feed(std::string(1, static_cast<char>('c' + i)), 5 * i + 5);
+    ASSERT_TRUE(driver.AwaitMore());
+    EXPECT_EQ(std::string(driver.Arrived().begin(), driver.Arrived().end()), "ab");
+    driver.Take(2);
+    EXPECT_EQ(driver.LastReadCount(), 1u) << "as the byte reads it stands for";
+    const int reads0 = fake->ReadCalls();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(driver.AwaitMore(4));
+    EXPECT_GE(Since(start), 19);
+    EXPECT_EQ(fake->ReadCalls() - reads0, 1);
+    EXPECT_EQ(std::string(driver.Arrived().begin(), driver.Arrived().end()), "cdef");
+    driver.Take(4);
+    const auto silent = std::chrono::steady_clock::now();
+    EXPECT_FALSE(driver.AwaitMore(4)) << "nothing more: the time-out of silence";
+    EXPECT_GE(Since(silent), 100);
+    EXPECT_LT(Since(silent), 400);
+}
+
+// A line that brings its bytes in bursts (a USB adapter's 1 ms ticks) is
+// met in poll(): once a sleep to let bytes gather has found nothing, the
+// reader waits for the next burst instead of sleeping again, until the line
+// hands single bytes over again.
+TEST_F(FakeDriver, BurstsAreMetInPollAndSingleBytesAreLetGather) {
+    driver.SetBaudRateValue(1000);  // ten milliseconds a byte
+    ASSERT_TRUE(driver.Connect());
+    driver.SetInputTimeout(1000);
+    fake->Feed("abcdef");
+    fake->Feed("ghijkl", 100);
+    fake->Feed("mnopqr", 200);
+    fake->Feed("s", 300);
+    fake->Feed("tuv", 340);
+    const auto take = [&](const std::string& want) {
+        const std::span<const uint8_t> a = driver.Arrived();
+        EXPECT_EQ(std::string(a.begin(), a.end()), want);
+        driver.Take(static_cast<uint32_t>(a.size()));
+    };
+    const int reads0 = fake->ReadCalls();
+    ASSERT_TRUE(driver.AwaitMore());
+    take("abcdef");
+    ASSERT_TRUE(driver.AwaitMore(6));
+    take("ghijkl");
+    EXPECT_EQ(fake->ReadCalls() - reads0, 3) << "a sleep that found nothing, then poll()";
+    ASSERT_TRUE(driver.AwaitMore(6));
+    take("mnopqr");
+    EXPECT_EQ(fake->ReadCalls() - reads0, 4) << "poll() at once";
+    ASSERT_TRUE(driver.AwaitMore(6));
+    take("s");
+    ASSERT_TRUE(driver.AwaitMore(6));
+    take("tuv");
+    EXPECT_EQ(fake->ReadCalls() - reads0, 6) << "single bytes again: a sleep lets them gather";
+}
+
+// The reader of a block knows its bytes are coming: it sleeps their line
+// time whatever the bursts of the line, also after a line reader has
+// stopped sleeping between them.
+TEST_F(FakeDriver, ABlockReaderLetsItsBytesGatherAlsoOnABurstyLine) {
+    driver.SetBaudRateValue(2000);  // five milliseconds a byte
+    ASSERT_TRUE(driver.Connect());
+    driver.SetInputTimeout(1000);
+    fake->Feed("ab");
+    fake->Feed("cdef", 100);
+    ASSERT_TRUE(driver.AwaitMore());
+    driver.Take(2);
+    ASSERT_TRUE(driver.AwaitMore(2));
+    driver.Take(4);
+    // 40 bytes in bursts of five, as fast as the line carries them.
+    for (int i = 0; i < 8; ++i) fake->Feed(std::string(5, static_cast<char>('e' + i)), 25 * i);
+    const int reads0 = fake->ReadCalls();
+    char block[40];
+    EXPECT_EQ(driver.ReadData(block, 40), 40u);
+    EXPECT_EQ(std::string(block, 10), "eeeeefffff");
+    EXPECT_LE(fake->ReadCalls() - reads0, 6) << "not a wake-up for each burst";
+}
+
 TEST_F(FakeDriver, ReadGivesWhatCameAfterTheTimeoutOfSilence) {
     ASSERT_TRUE(driver.Connect());
     fake->Feed("abcd", 30);

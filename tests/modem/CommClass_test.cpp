@@ -144,6 +144,39 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"RINGING\r\n", "RINGING", 1, false}, LineCase{" RING\r", " RING", 1, true},
                       LineCase{std::string("\0\x80\xff\x01\r\n", 6), std::string("\0\x80\xff\x01", 4), 1, false}));
 
+// A reply arriving a byte at a time at the line's rate (here 10000 baud, a
+// byte each millisecond) is not read a byte per wake-up: the reader of a
+// line lets several of its bytes come before it looks again. Yet it is not
+// late: it has the final "OK" as its LF arrives.
+TEST_F(FakeChannel, AReplyComingByteByByteIsReadWithAWakeUpForSeveralBytes) {
+    comm.SetBaudRateValue(10000);
+    ASSERT_TRUE(comm.OpenPort());
+    std::string data;
+    for (int i = 0; i < 15; ++i) data += std::to_string(100 + i) + ",";
+    const std::string reply = "\r\n" + data + "\r\n\r\nOK\r\n";
+    const int reads0 = fake->ReadCalls();
+    for (std::size_t i = 0; i < reply.size(); ++i) fake->Feed(reply.substr(i, 1), static_cast<int>(i) + 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Line(2), data);
+    EXPECT_EQ(Line(1), "OK");
+    const double took = Since(start);
+    const int reads = fake->ReadCalls() - reads0;
+    EXPECT_LT(reads, static_cast<int>(reply.size()) / 3) << reads << " reads for " << reply.size() << " bytes";
+    EXPECT_GE(took, static_cast<double>(reply.size()) - 1);
+    EXPECT_LT(took, static_cast<double>(reply.size()) + 10) << "the last look came late";
+}
+
+// Lines that have come together are cut from one read of the port.
+TEST_F(FakeChannel, LinesThatCameTogetherCostOneRead) {
+    AnswerAll("\r\nA\r\n\r\nB\r\n\r\nOK\r\n");
+    ASSERT_TRUE(comm.OpenPort());
+    const int reads0 = fake->ReadCalls();
+    std::string text;
+    comm.QueryLines("AT$JDIR", "Directory", text);
+    EXPECT_EQ(text, "A\r\nB\r\n");
+    EXPECT_EQ(fake->ReadCalls() - reads0, 1);
+}
+
 // The reply line's LF belongs to it, also when it comes late, as on a slow
 // line: the next read (and the next command's purge) finds nothing of it.
 TEST_F(FakeChannel, TheLineFeedOfALineIsTakenWithItAlsoWhenItComesLate) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "modemsim/SimClient.h"
@@ -231,6 +232,33 @@ TEST_F(ModemSimTest, BaudHoldsWhatTheClientSendsToo) {
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_GE(took, (97.0 + 6.0) / 960 - 0.002) << "measured " << took << " s";
     EXPECT_LT(took, 0.5) << "measured " << took << " s";
+}
+
+// The modem answers as a command's last byte arrives, in the line's own
+// time: a simulator that its machine keeps from running for a while (here
+// stopped by a signal) sends on waking what the line has carried since, and
+// its reply ends as the line says, not a reply's line time after it woke.
+TEST_F(ModemSimTest, AStalledSimulatorKeepsTheLinesTime) {
+    for (const char* delivery : {"byte", "tick", "burst"}) {
+        SCOPED_TRACE(delivery);
+        // 60 bytes a second: 16.7 ms a byte.
+        ModemSim sim(PortLink(2), {"--baud", "600", "--delivery", delivery});
+        SimClient c(sim.Link());
+        ASSERT_EQ(c.Exchange("ATE0\r", "ATE0\r\n\r\nOK\r\n"), "ATE0\r\n\r\nOK\r\n");
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        // "AT" CR has crossed at 50 ms, its reply's six bytes at 150 ms; the
+        // simulator sleeps from 20 ms to 300 ms.
+        c.Send("AT\r");
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(20));
+        ASSERT_EQ(::kill(sim.Pid(), SIGSTOP), 0);
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(300));
+        ASSERT_EQ(::kill(sim.Pid(), SIGCONT), 0);
+        ASSERT_EQ(c.Read(6, 5000), "\r\nOK\r\n");
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_LT(took, 0.36) << "measured " << took << " s: the reply began when the simulator woke";
+        std::printf("%s: the reply of a simulator stopped from 20 to 300 ms ended at %.3f s\n", delivery, took);
+    }
 }
 
 // How the line hands its bytes to the reader, and that each delivery keeps

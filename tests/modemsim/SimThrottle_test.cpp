@@ -55,6 +55,20 @@ TEST(SimThrottle, ALateSenderCatchesUpWhileBytesWait) {
     EXPECT_EQ(t.Allowed(6000), 1u) << "a line that rests never bursts";
 }
 
+// Bytes due before the sender got to them (a reply to a command that
+// arrived while the simulator was kept from running) start the line then:
+// the sender catches up what the line carried since.
+TEST(SimThrottle, BytesDueEarlierRunTheLineFromThen) {
+    Throttle t(960, 0);
+    t.Sent(1, 0);
+    EXPECT_EQ(t.Allowed(100), 1u) << "a resting line never bursts";
+    t.StartAt(100);
+    EXPECT_EQ(t.Allowed(150), 49u) << "due at 100 ms, queued at 150 ms: the 48 bytes carried since and the bucket";
+    t.Sent(49, 150, false);
+    t.StartAt(140);
+    EXPECT_EQ(t.Allowed(150), 0u) << "never before the line fell quiet";
+}
+
 TEST(SimThrottle, SlowLinesStillSendWholeBytes) {
     Throttle t(30, 0);  // 300 baud: one byte per 33.3 ms, the bucket holds one
     EXPECT_EQ(t.Allowed(0), 1u);
@@ -106,6 +120,27 @@ TEST(SimThrottle, TheLineRunsOnWhileBytesWaitAndRestsAfter) {
     EXPECT_EQ(line.NextAt(1, 10000), 10100u) << "a line that rested starts the next byte when it comes";
     EXPECT_EQ(line.Arrived(1, 10099), 0u);
     EXPECT_EQ(line.Arrived(1, 10100), 1u);
+}
+
+// A reply due when a command's last byte arrived starts on the line then,
+// however late the sender queues it: what has crossed since is handed over
+// at once. A line still busy with earlier bytes starts it after them.
+TEST(SimThrottle, BytesDueEarlierStartWhenTheyWereDue) {
+    LineDirection line(10000, Delivery::Byte);
+    line.StartAt(1000);
+    EXPECT_EQ(line.Arrived(6, 1099), 0u);
+    EXPECT_EQ(line.Arrived(6, 1450), 4u) << "queued at 1450 us, due from 1000 us on";
+    line.Taken(4, 1450, true);
+    EXPECT_EQ(line.LastEnd(), 1400u);
+    EXPECT_EQ(line.NextAt(2, 1450), 1500u);
+    EXPECT_EQ(line.Arrived(2, 1600), 2u);
+    line.Taken(2, 1600, false);
+    EXPECT_EQ(line.LastEnd(), 1600u);
+    line.StartAt(1500);
+    EXPECT_EQ(line.NextAt(1, 1550), 1700u) << "not before the line fell quiet";
+    LineDirection unlimited;
+    unlimited.StartAt(5);
+    EXPECT_EQ(unlimited.Arrived(3, 0), 3u);
 }
 
 TEST(SimThrottle, ALateReaderOfTheLineCatchesUpASecondAtMost) {

@@ -37,6 +37,9 @@ public:
     std::string_view Output() const { return session_.output_; }
     std::size_t Writable(uint64_t NowMs);
     void Written(std::size_t Count, uint64_t NowMs);
+    // The output just queued was due at AtMs, when the bytes that caused it
+    // arrived: the line paced here (burst delivery) starts it then.
+    void OutputDueAt(uint64_t AtMs) { throttle_.StartAt(AtMs); }
     // When Service or a write is due next; kNever when nothing is waiting.
     uint64_t NextDeadline(uint64_t NowMs);
     // The modem is to vanish now (--vanish-on): the line must go at once,

@@ -105,14 +105,20 @@ public:
         Deliver(E, NowUs());
     }
 
-    // Hands the modem what has crossed by now.
+    // Hands the modem what has crossed by now. The modem answers as the last
+    // of these bytes arrives: its answer starts on the line then, however
+    // late the simulator got to it.
     void Deliver(Engine& E, uint64_t Now) {
         const std::size_t k = in_.Arrived(inbound_.size(), Now);
         if (k == 0) return;
         const std::string bytes = inbound_.substr(0, k);
         inbound_.erase(0, k);
         in_.Taken(k, Now, !inbound_.empty());
+        const bool quiet = E.Output().empty();
         E.Receive(bytes, Now / 1000);
+        if (!quiet || E.Output().empty() || !in_.Limited()) return;
+        out_.StartAt(in_.LastEnd());
+        E.OutputDueAt(in_.LastEnd() / 1000);
     }
 
     std::size_t Writable(Engine& E, uint64_t Now) {

@@ -51,6 +51,12 @@ uint64_t Throttle::ReadyAt(std::size_t Want, uint64_t NowMs) {
     return NowMs + (need - tokens_ + rate_ - 1) / rate_;
 }
 
+void Throttle::StartAt(uint64_t AtMs) {
+    if (!Limited() || running_) return;
+    Fill(AtMs);
+    running_ = true;
+}
+
 Delivery ParseDelivery(const std::string& Name) {
     if (Name == "byte") return Delivery::Byte;
     if (Name == "tick") return Delivery::Tick;
@@ -77,6 +83,13 @@ void LineDirection::Start(uint64_t NowUs) {
     }
     active_ = true;
     base_ = std::max(NowUs, free_);
+    done_ = 0;
+}
+
+void LineDirection::StartAt(uint64_t AtUs) {
+    if (!Limited() || active_) return;
+    active_ = true;
+    base_ = std::max(AtUs, free_);
     done_ = 0;
 }
 

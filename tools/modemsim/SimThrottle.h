@@ -28,6 +28,9 @@ public:
     void Sent(std::size_t Count, uint64_t NowMs, bool More = false);
     // The earliest time at which Want bytes, clipped to half the bucket, may go out.
     uint64_t ReadyAt(std::size_t Want, uint64_t NowMs);
+    // Bytes about to be queued were due at AtMs: a resting line runs from
+    // then on, so a late sender catches up the line time since.
+    void StartAt(uint64_t AtMs);
 
 private:
     void Fill(uint64_t NowMs);
@@ -65,6 +68,12 @@ public:
     // When the next of the Waiting bytes is to be handed over: at the end of
     // its stop bit, or at the tick (1 ms; 2 ms for Burst) after it.
     uint64_t NextAt(std::size_t Waiting, uint64_t NowUs);
+    // The end of the stop bit of the last byte taken.
+    uint64_t LastEnd() const { return Limited() ? EndOf(done_) : 0; }
+    // Bytes about to be queued were due at AtUs, earlier than the sender
+    // got to them: a resting line starts them then (not before it fell
+    // quiet), so a late sender catches up instead of losing the line's time.
+    void StartAt(uint64_t AtUs);
 
 private:
     void Start(uint64_t NowUs);
