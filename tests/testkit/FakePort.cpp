@@ -235,8 +235,13 @@ void FakePort::Answer(std::string_view bytes) {
     changed_.notify_all();
 }
 
+// On a held clock even a wait of no time lets a moment pass, as a poll()
+// takes one: a reader that only polls still comes to its time-out.
+constexpr std::chrono::microseconds kHeldPoll{1};
+
 bool FakePort::WaitReadable(int ms) {
     std::unique_lock<std::mutex> guard(lock_);
+    if (TicksHeld() && ms <= 0) AdvanceTicks(kHeldPoll);
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
     for (;;) {
         if (vanished_) return false;
@@ -257,7 +262,7 @@ bool FakePort::WaitWritable(int ms) {
     const auto room = [this] { return vanished_ || outputRoom_ > 0; };
     if (TicksHeld()) {
         // Nothing makes room while the test holds the clock: the wait lasts its time.
-        if (!room()) AdvanceTicks(std::chrono::milliseconds(std::max(ms, 0)));
+        if (!room()) AdvanceTicks(std::max<Clock::duration>(std::chrono::milliseconds(ms), kHeldPoll));
     } else {
         changed_.wait_for(guard, std::chrono::milliseconds(std::max(ms, 0)), room);
     }
