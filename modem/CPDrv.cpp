@@ -24,9 +24,10 @@ constexpr uint32_t kClosedCount = 65535;
 // What one read of the port takes at most: a terminal's whole input queue.
 constexpr std::size_t kReadAhead = 4096;
 
-// Reads pump pending messages every 5e-7 day. A monotonic clock measures it,
-// so neither midnight nor a change of the wall clock stops the pumping.
-using PumpClock = std::chrono::steady_clock;
+// Reads pump pending messages every 5e-7 day. The monotonic tick clock
+// measures it, so neither midnight nor a change of the wall clock stops the
+// pumping.
+using PumpClock = TickClock;
 constexpr auto kPumpPeriod = std::chrono::microseconds(43200);
 
 int MsCeil(PumpClock::duration d) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/App.h"
+#include "platform/Clock.h"
 
 namespace audio {
 namespace {
@@ -47,7 +48,8 @@ std::optional<snd_pcm_format_t> SampleFormat(const WaveFormat& f) {
 // callers get the reason in their error text instead.
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
 
-using Clock = std::chrono::steady_clock;
+// The null sink's real-time position runs on the tick clock, which a test can hold.
+using Clock = TickClock;
 
 // How far ahead of the real-time position the null sink is fed.
 constexpr double kPacedLeadSeconds = 0.2;
@@ -249,7 +251,7 @@ struct WaveOut::Impl {
                 snd_pcm_poll_descriptors(pcm, fds.data() + 1, static_cast<unsigned>(n));
             }
         }
-        ::poll(fds.data(), fds.size(), Ms);
+        ::poll(fds.data(), fds.size(), TickWaitMs(Ms));
     }
 
     // One turn of feeding the device or waiting for it to play out.

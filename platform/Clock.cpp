@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTime>
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -13,6 +14,11 @@
 
 namespace {
 std::atomic<double> g_offset{0.0};
+
+// The tick clock as a test holds it, in nanoseconds.
+std::atomic<bool> g_ticksHeld{false};
+std::atomic<int64_t> g_heldTicks{0};
+std::atomic<uint64_t> g_tickWaits{0};
 
 constexpr double kMsPerDay = 86400000.0;
 
@@ -103,10 +109,34 @@ TDateTime Time() {
 void SetNow(TDateTime Moment) { g_offset.store(Moment - RealNow()); }
 void ResetClock() { g_offset.store(0.0); }
 
+TickClock::time_point TickClock::now() noexcept {
+    if (g_ticksHeld.load()) return time_point(duration(g_heldTicks.load()));
+    return time_point(std::chrono::duration_cast<duration>(std::chrono::steady_clock::now().time_since_epoch()));
+}
+
 uint32_t GetTickCount() {
     using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<uint32_t>(duration_cast<milliseconds>(TickClock::now().time_since_epoch()).count());
 }
+
+int TickWaitMs(int Ms) {
+    if (!g_ticksHeld.load() || Ms < 0) return Ms;
+    ++g_tickWaits;
+    return std::min(Ms, 1);
+}
+
+void HoldTicks() {
+    g_heldTicks.store(TickClock::now().time_since_epoch().count());
+    g_ticksHeld.store(true);
+}
+
+void AdvanceTicks(TickClock::duration By) {
+    if (g_ticksHeld.load() && By.count() > 0) g_heldTicks.fetch_add(By.count());
+}
+
+bool TicksHeld() { return g_ticksHeld.load(); }
+void ReleaseTicks() { g_ticksHeld.store(false); }
+uint64_t TickWaits() { return g_tickWaits.load(); }
 
 bool IsLeapYear(int Year) { return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0; }
 

@@ -2,6 +2,7 @@
 // Date-time values as the units compute with them: days since 30 December
 // 1899, the time of day as the fraction. Now() is the one clock of the system;
 // tests move it to a fixed moment and it runs on from there.
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -21,9 +22,37 @@ void ResetClock();
 // second is dropped); -1 when the moment cannot be told.
 std::time_t LocalToTimeT(TDateTime Value);
 
-// Milliseconds of a monotonic clock, wrapping at 2^32 like the tick count the
+// The monotonic clock that time-outs, message pumps and sound are timed on.
+// It is the steady clock, unless a test holds it (HoldTicks): then it stands
+// still but when the test moves it, so that a rule about time meets exactly
+// the moments the test gives it, however busy the machine is.
+struct TickClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<TickClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() noexcept;
+};
+
+// Milliseconds of the tick clock, wrapping at 2^32 like the tick count the
 // time-outs are measured on; compare with unsigned subtraction.
 uint32_t GetTickCount();
+
+// How long a thread that waits Ms milliseconds of the tick clock blocks in
+// poll() (-1: no limit): Ms, or on a held clock at most a millisecond, so
+// that the thread sees the test move the clock.
+int TickWaitMs(int Ms);
+
+// For tests: HoldTicks stops the tick clock where it is; AdvanceTicks moves a
+// held clock on; ReleaseTicks gives the steady clock back. TickWaits counts
+// the limited waits begun on a held clock (TickWaitMs), so that a test knows
+// when a waiting thread has looked at the clock again.
+void HoldTicks();
+void AdvanceTicks(TickClock::duration By);
+bool TicksHeld();
+void ReleaseTicks();
+uint64_t TickWaits();
 
 // Raise EConvertError for a date or time that does not exist.
 TDateTime EncodeDate(int Year, int Month, int Day);

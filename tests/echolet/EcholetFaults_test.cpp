@@ -8,6 +8,7 @@
 // same line, and after a clean modem is plugged in on the same port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -38,7 +39,7 @@ struct Cell {
     double bound = 15;  // seconds the transfer may take
     // Seconds the modem needs before it answers again (0: none): one whose
     // CONNECT did not come through waits in its upload for data, and gives
-    // it up only after 10 s without a byte.
+    // it up (its transcript says so) only after 10 s without a byte.
     int settle = 0;
 };
 
@@ -156,7 +157,17 @@ TEST_P(EcholetFaults, EndsInItsBoundWritesNothingWrongAndTheNextTransferWorks) {
     // strike only the failed transfer's command): after an upload it reads
     // what the modem holds.
     if (c.greeting) {
-        std::this_thread::sleep_for(std::chrono::seconds(c.settle));
+        if (c.settle > 0) {
+            // The modem answers again once its upload has given up waiting for data.
+            ASSERT_TRUE(testkit::WaitFor(
+                [&] {
+                    const auto lines = sim->TranscriptLines();
+                    return std::any_of(lines.begin(), lines.end(),
+                                       [](const std::string& l) { return l.find(" timed out") != std::string::npos; });
+                },
+                c.settle + 30))
+                << testkit::ReadFile(sim->TranscriptPath());
+        }
         if (save) {
             const Run upload = Transfer("send", newGreeting);
             EXPECT_EQ(upload.result, 1) << "no upload after the failed save";

@@ -10,22 +10,27 @@
 #include "platform/Exceptions.h"
 #include "platform/PtyPair.h"
 #include "testkit/FakePort.h"
+#include "testkit/HeldTicks.h"
 #include "testkit/TestKit.h"
 
 using modemtest::EnsureApp;
 using ptytest::CpuMeter;
 using ptytest::PtyPair;
 using ptytest::Since;
+using testkit::AtPump;
+using testkit::TicksSince;
 using Ms = std::chrono::milliseconds;
 
 namespace {
 
-void RunEvents(int ms) {
+// Runs the event loop until Done holds (five seconds at most).
+bool RunEventsUntil(const std::function<bool()>& Done) {
     const auto start = std::chrono::steady_clock::now();
-    while (Since(start) < ms) {
+    while (!Done() && Since(start) < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(Ms(2));
     }
+    return Done();
 }
 
 // A driver whose port is a FakePort.
@@ -518,29 +523,32 @@ TEST_F(FakeDriver, ABlockReaderLetsItsBytesGatherAlsoOnABurstyLine) {
 }
 
 TEST_F(FakeDriver, ReadGivesWhatCameAfterTheTimeoutOfSilence) {
+    testkit::HeldTicks ticks;
     ASSERT_TRUE(driver.Connect());
     fake->Feed("abcd", 30);
     char buf[10];
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = TickClock::now();
     EXPECT_EQ(driver.ReadData(buf, 10), 4u);
     EXPECT_EQ(std::string(buf, 4), "abcd");
-    EXPECT_GE(Since(start), 230);
-    EXPECT_LT(Since(start), 600);
+    EXPECT_GE(TicksSince(start), 230);
+    EXPECT_LT(TicksSince(start), 600);
     EXPECT_EQ(driver.LastReadCount(), 4u);
 }
 
 TEST_F(FakeDriver, ReadWithTimeoutZeroTakesOnlyWhatWaits) {
+    testkit::HeldTicks ticks;
     ASSERT_TRUE(driver.Connect());
     fake->Feed("xyz");
     fake->Feed("late", 200);
     driver.SetInputTimeout(0);
     char buf[10];
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = TickClock::now();
     EXPECT_EQ(driver.ReadData(buf, 10), 3u);
-    EXPECT_LT(Since(start), 50);
+    EXPECT_LT(TicksSince(start), 50);
 }
 
 TEST_F(FakeDriver, TheTimeoutCountsFromTheLastByte) {
+    testkit::HeldTicks ticks;
     ASSERT_TRUE(driver.Connect());
     fake->Feed("ab");
     fake->Feed("cd", 150);
@@ -592,18 +600,19 @@ TEST_F(FakeDriver, AVanishedPortEndsTheReadAtOnce) {
 // its next message pump, and every later wait at once, until resumed.
 TEST_F(FakeDriver, AbortedWaitsEndAtTheNextPump) {
     EnsureApp();
+    testkit::HeldTicks ticks;
     ASSERT_TRUE(driver.Connect());
     driver.SetInputTimeout(5000);
-    QTimer::singleShot(150, [&] { driver.AbortWaits(); });
+    const auto start = TickClock::now();
+    AtPump abort(150, [&] { QTimer::singleShot(0, &driver, [&] { driver.AbortWaits(); }); });
     char buf[4];
-    CpuMeter meter;
     EXPECT_EQ(driver.ReadData(buf, 4), 0u);
-    EXPECT_GE(meter.WallSeconds(), 0.14);
-    EXPECT_LT(meter.WallSeconds(), 0.5);
+    EXPECT_GE(TicksSince(start), 140);
+    EXPECT_LT(TicksSince(start), 500);
     EXPECT_TRUE(driver.WaitsAborted());
     fake->Feed("xy");
     EXPECT_EQ(driver.ReadData(buf, 4), 0u) << "no later read waits or takes anything";
-    EXPECT_LT(meter.WallSeconds(), 0.5);
+    EXPECT_LT(TicksSince(start), 500);
     EXPECT_TRUE(driver.SendString("AT\r")) << "a send still gives out what the port takes";
     driver.ResumeWaits();
     EXPECT_EQ(driver.ReadData(buf, 4), 2u);
@@ -612,16 +621,18 @@ TEST_F(FakeDriver, AbortedWaitsEndAtTheNextPump) {
 // ---- message pumping ----
 
 TEST_F(FakeDriver, ReadPumpsFirstAfter86msThenEvery43ms) {
+    testkit::HeldTicks ticks;
     ASSERT_TRUE(driver.Connect());
     driver.SetInputTimeout(500);
     std::vector<double> pumps;
-    const auto start = std::chrono::steady_clock::now();
-    app::SetPumpObserver([&] { pumps.push_back(Since(start)); });
+    const auto start = TickClock::now();
+    app::SetPumpObserver([&] { pumps.push_back(TicksSince(start)); });
     char buf[4];
     EXPECT_EQ(driver.ReadData(buf, 4), 0u);
     app::SetPumpObserver(nullptr);
     // Never earlier than due (first after 86.4 ms, then 43.2 ms apart); a
-    // busy machine may wake a little late, but the pumps keep their pace.
+    // wait in whole milliseconds may wake a little late, but the pumps keep
+    // their pace.
     ASSERT_GE(pumps.size(), 7u);
     EXPECT_LE(pumps.size(), 10u);
     EXPECT_GE(pumps.front(), 86.0);
@@ -633,13 +644,14 @@ TEST_F(FakeDriver, ReadPumpsFirstAfter86msThenEvery43ms) {
 
 TEST_F(FakeDriver, AHandlerThatClosesThePortDuringARead) {
     EnsureApp();
+    testkit::HeldTicks ticks;
     ASSERT_TRUE(driver.Connect());
     driver.SetInputTimeout(1000);
-    QTimer::singleShot(100, &driver, [&] { driver.Disconnect(); });
+    AtPump close(100, [&] { QTimer::singleShot(0, &driver, [&] { driver.Disconnect(); }); });
     char buf[4];
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = TickClock::now();
     EXPECT_EQ(driver.ReadData(buf, 4), 0u);
-    EXPECT_LT(Since(start), 600) << "the read ends with the port";
+    EXPECT_LT(TicksSince(start), 600) << "the read ends with the port";
     EXPECT_FALSE(driver.Connected());
 }
 
@@ -649,7 +661,7 @@ TEST_F(FakeDriver, PollingDropsWhatArrivesBetweenReads) {
     EnsureApp();
     ASSERT_TRUE(driver.Connect());
     fake->Feed("RING\r\n");
-    RunEvents(200);
+    RunEventsUntil([&] { return fake->Pending() == 0; });
     EXPECT_EQ(fake->Pending(), 0u);
     EXPECT_EQ(driver.InputCount(), 0u);
 }
@@ -663,7 +675,12 @@ TEST_F(FakeDriver, PollingHandsBytesToTheDataEvent) {
     };
     ASSERT_TRUE(driver.Connect());
     fake->Feed("hello");
-    RunEvents(200);
+    // The bytes, and two more ticks of the timer that hand nothing more over.
+    int ticks = -1;
+    RunEventsUntil([&] {
+        if (ticks < 0 && seen.size() >= 5) ticks = fake->QueueCountCalls();
+        return ticks >= 0 && fake->QueueCountCalls() >= ticks + 2;
+    });
     EXPECT_EQ(seen, "hello");
 }
 
@@ -713,6 +730,7 @@ TEST_F(FakeDriver, ANewPollingDelayRestartsTheTimer) {
 
 class PacketDriver : public FakeDriver {
 protected:
+    testkit::HeldTicks ticks;
     std::vector<std::string> packets;
     void SetUp() override {
         driver.SetPacketSize(4);
@@ -732,7 +750,7 @@ TEST_F(PacketDriver, WholePacketsAreHandedOnAndTheRestWaits) {
     driver.TimerWndProc();
     EXPECT_EQ(packets.size(), 2u) << "the rest waits for its time-out";
     EXPECT_EQ(driver.InputCount(), 2u) << "and is neither passed nor dropped before it";
-    std::this_thread::sleep_for(Ms(130));
+    ticks.Advance(Ms(130));
     driver.TimerWndProc();
     EXPECT_EQ(driver.InputCount(), 0u) << "dropped after it";
 }
@@ -742,7 +760,7 @@ TEST_F(PacketDriver, APartialPacketIsPassedAfterItsTimeout) {
     fake->Feed("xy");
     driver.TimerWndProc();  // first seen
     EXPECT_TRUE(packets.empty());
-    std::this_thread::sleep_for(Ms(130));
+    ticks.Advance(Ms(130));
     driver.TimerWndProc();
     EXPECT_EQ(packets, (std::vector<std::string>{"xy"}));
     EXPECT_EQ(driver.InputCount(), 0u);
@@ -751,7 +769,7 @@ TEST_F(PacketDriver, APartialPacketIsPassedAfterItsTimeout) {
 TEST_F(PacketDriver, APartialPacketIsDroppedAfterItsTimeoutInDiscardMode) {
     fake->Feed("xy");
     driver.TimerWndProc();
-    std::this_thread::sleep_for(Ms(130));
+    ticks.Advance(Ms(130));
     driver.TimerWndProc();
     EXPECT_TRUE(packets.empty());
     EXPECT_EQ(driver.InputCount(), 0u);
@@ -761,12 +779,12 @@ TEST_F(PacketDriver, APurgeForgetsThePendingPacket) {
     driver.SetPacketMode(pmPass);
     fake->Feed("xy");
     driver.TimerWndProc();
-    std::this_thread::sleep_for(Ms(130));
+    ticks.Advance(Ms(130));
     driver.PurgeBuffers(false, true);
     driver.TimerWndProc();  // pending again from now
     EXPECT_TRUE(packets.empty());
     EXPECT_EQ(driver.InputCount(), 2u);
-    std::this_thread::sleep_for(Ms(130));
+    ticks.Advance(Ms(130));
     driver.TimerWndProc();
     EXPECT_EQ(packets, (std::vector<std::string>{"xy"}));
 }

@@ -10,6 +10,7 @@
 #include "platform/App.h"
 #include "platform/Exceptions.h"
 #include "testkit/FakePort.h"
+#include "testkit/HeldTicks.h"
 
 using commtest::Entry;
 using commtest::ModemMessage;
@@ -17,6 +18,8 @@ using commtest::SerialLog;
 using modemtest::EnsureApp;
 using ptytest::CpuMeter;
 using ptytest::Since;
+using testkit::AtPump;
+using testkit::TicksSince;
 using Ms = std::chrono::milliseconds;
 
 namespace {
@@ -119,15 +122,16 @@ struct LineCase {
 class ReadLineTest : public FakeChannel, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(ReadLineTest, ReadsOneLine) {
+    testkit::HeldTicks ticks;
     ASSERT_TRUE(comm.OpenPort());
     fake->Feed(GetParam().bytes);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = TickClock::now();
     EXPECT_EQ(Line(1), GetParam().line);
     if (GetParam().lastByteIsCr) {
-        EXPECT_GE(Since(start), 1000) << "the LF after the CR is waited for";
-        EXPECT_LT(Since(start), 1500);
+        EXPECT_GE(TicksSince(start), 1000) << "the LF after the CR is waited for";
+        EXPECT_LT(TicksSince(start), 1500);
     } else {
-        EXPECT_LT(Since(start), 500) << "a line that ends needs no time-out";
+        EXPECT_LT(TicksSince(start), 500) << "a line that ends needs no time-out";
     }
     EXPECT_EQ(comm.InputTimeout(), 200u);
     std::string expected = Entry("connected");
@@ -180,6 +184,7 @@ TEST_F(FakeChannel, LinesThatCameTogetherCostOneRead) {
 // The reply line's LF belongs to it, also when it comes late, as on a slow
 // line: the next read (and the next command's purge) finds nothing of it.
 TEST_F(FakeChannel, TheLineFeedOfALineIsTakenWithItAlsoWhenItComesLate) {
+    testkit::HeldTicks ticks;
     ASSERT_TRUE(comm.OpenPort());
     fake->Feed("\r\nOK\r");
     fake->Feed("\n", 150);
@@ -205,11 +210,12 @@ TEST_F(FakeChannel, AByteAfterTheCrStartsTheNextLine) {
 }
 
 TEST_F(FakeChannel, SilenceGivesAnEmptyLineAfterTheTimeout) {
+    testkit::HeldTicks ticks;
     ASSERT_TRUE(comm.OpenPort());
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = TickClock::now();
     EXPECT_EQ(Line(1), "");
-    EXPECT_GE(Since(start), 1000);
-    EXPECT_LT(Since(start), 1500);
+    EXPECT_GE(TicksSince(start), 1000);
+    EXPECT_LT(TicksSince(start), 1500);
     EXPECT_EQ(comm.InputTimeout(), 1000u) << "a time-out leaves its own value";
     EXPECT_EQ(log.Text(), Entry("connected") + Entry("-> \"\""));
 }
@@ -221,22 +227,24 @@ TEST_F(FakeChannel, APartLineIsWhatCameBeforeTheSilence) {
 }
 
 TEST_F(FakeChannel, TheTimeoutIsPerByteNotPerLine) {
+    testkit::HeldTicks ticks;
     ASSERT_TRUE(comm.OpenPort());
     fake->Feed("O");
     fake->Feed("K", 700);
     fake->Feed("\r", 1400);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = TickClock::now();
     EXPECT_EQ(Line(1), "OK");
-    EXPECT_GE(Since(start), 1300);
+    EXPECT_GE(TicksSince(start), 1300);
 }
 
 TEST_F(FakeChannel, ZeroSecondsTakesOnlyWhatHasArrived) {
+    testkit::HeldTicks ticks;
     ASSERT_TRUE(comm.OpenPort());
     fake->Feed("O");
     fake->Feed("K\r", 300);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = TickClock::now();
     EXPECT_EQ(Line(0), "O");
-    EXPECT_LT(Since(start), 100);
+    EXPECT_LT(TicksSince(start), 100);
 }
 
 TEST_F(FakeChannel, AnOverlongLineKeepsItsStartAndStaysOneLogLine) {
@@ -284,6 +292,7 @@ TEST_F(FakeChannel, WaitOKIsFalseForAnyOtherLine) {
 }
 
 TEST_F(FakeChannel, WaitOKNowTakesOnlyWhatIsThere) {
+    testkit::HeldTicks ticks;
     comm.SendCommand("ATE0V1+mem", "Erasing all messages");
     fake->Feed("\r\nOK\r\n");
     EXPECT_TRUE(comm.WaitOKNow());
@@ -291,9 +300,9 @@ TEST_F(FakeChannel, WaitOKNowTakesOnlyWhatIsThere) {
     comm.SendCommand("ATE0V1+mem", "Erasing all messages");
     fake->Feed("\r\nO");
     fake->Feed("K\r\n", 300);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = TickClock::now();
     EXPECT_FALSE(comm.WaitOKNow());
-    EXPECT_LT(Since(start), 100);
+    EXPECT_LT(TicksSince(start), 100);
 }
 
 // On a slow line the end of a reply may still be on its way when the next
@@ -301,6 +310,7 @@ TEST_F(FakeChannel, WaitOKNowTakesOnlyWhatIsThere) {
 // would be read as the new reply's first: the command waits for the line to
 // fall quiet first, and only after a reply that was not read to its end.
 TEST_F(FakeChannel, TheRestOfAReplyIsLetInBeforeTheNextPurge) {
+    testkit::HeldTicks ticks;
     comm.KeepOpen = -1;
     ASSERT_TRUE(comm.OpenPort());
     comm.SendCommand("ATE0V1+mem", "Erasing all messages");
@@ -308,29 +318,30 @@ TEST_F(FakeChannel, TheRestOfAReplyIsLetInBeforeTheNextPurge) {
     fake->Feed("K\r\n", 120);
     EXPECT_FALSE(comm.WaitOKNow()) << "only the start of the reply was there";
     AnswerAll("\r\nOK\r\n");
-    auto start = std::chrono::steady_clock::now();
+    auto start = TickClock::now();
     comm.SendCommand("ATE0", "Echo off");
-    EXPECT_GE(Since(start), 120 + 150) << "the rest came, then a moment's quiet";
-    EXPECT_LT(Since(start), 120 + 600);
+    EXPECT_GE(TicksSince(start), 120 + 150) << "the rest came, then a moment's quiet";
+    EXPECT_LT(TicksSince(start), 120 + 600);
     EXPECT_TRUE(comm.WaitOK());
     // A reply read to its end leaves nothing to wait for.
-    start = std::chrono::steady_clock::now();
+    start = TickClock::now();
     comm.SendCommand("ATE0", "Echo off");
-    EXPECT_LT(Since(start), 50);
+    EXPECT_LT(TicksSince(start), 50);
     EXPECT_TRUE(comm.WaitOK());
 }
 
 // A chattering line does not hold the command for longer than the bound.
 TEST_F(FakeChannel, TheWaitForAQuietLineIsBounded) {
+    testkit::HeldTicks ticks;
     comm.LineTimes.QuietLimitMs = 500;
     comm.KeepOpen = -1;
     ASSERT_TRUE(comm.OpenPort());
     comm.SendCommand("AT", "First");
     for (int ms = 0; ms < 3000; ms += 40) fake->Feed("RING\r\n", ms);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = TickClock::now();
     comm.SendCommand("AT", "Second");
-    EXPECT_GE(Since(start), 450);
-    EXPECT_LT(Since(start), 900);
+    EXPECT_GE(TicksSince(start), 450);
+    EXPECT_LT(TicksSince(start), 900);
 }
 
 TEST_F(FakeChannel, QueryIntegerMeetingAnEchoRaises) {
@@ -390,16 +401,13 @@ TEST_F(FakeChannel, QueryLinesJoinsTheReplyLines) {
 }
 
 TEST_F(FakeChannel, QueryLinesKeepsTheEmptyLineOfAShortPause) {
+    testkit::HeldTicks ticks;
     std::string text;
-    std::thread later;
-    // The responder may not call the port; feed the tail from here instead.
     Answer([](const std::string& line) { return line.empty() ? "" : "\r\nA\r\n\r\nB\r\n"; });
-    later = std::thread([this] {
-        std::this_thread::sleep_for(Ms(1300));
-        fake->Feed("\r\nC\r\n\r\nOK\r\n");
-    });
+    // The tail comes 1.3 s after the command, which goes out at once; the
+    // reply's start comes before it.
+    fake->Feed("\r\nC\r\n\r\nOK\r\n", 1300);
     comm.QueryLines("AT+MSR=1", "Info", text);
-    later.join();
     EXPECT_EQ(text, "A\r\nB\r\n\r\nC\r\n");
 }
 
@@ -545,14 +553,15 @@ TEST_F(FakeChannel, DelaySecondsWaitsWithoutPumpingOrBurningTheCpu) {
 // took its LF, and the outer read ends with the inner one's 200 ms.
 TEST_F(FakeChannel, AHandlerReadingDuringARead) {
     EnsureApp();
+    testkit::HeldTicks ticks;
     ASSERT_TRUE(comm.OpenPort());
     std::string inner = "unset";
-    QTimer::singleShot(100, &comm, [&] { comm.ReadLine(1, inner); });
+    AtPump read(100, [&] { QTimer::singleShot(0, &comm, [&] { comm.ReadLine(1, inner); }); });
     fake->Feed("\r\nOK\r\n", 300);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = TickClock::now();
     EXPECT_EQ(Line(2), "");
     EXPECT_EQ(inner, "OK");
-    EXPECT_LT(Since(start), 1000);
+    EXPECT_LT(TicksSince(start), 1000);
     EXPECT_EQ(comm.InputTimeout(), 200u);
     EXPECT_EQ(fake->Pending(), 0u) << "nothing of the reply is left behind";
 }

@@ -278,23 +278,30 @@ TEST_P(ModemSimDelivery, HandsTheBytesOverAsItsModeSays) {
     const DeliveryRun& r = GetParam();
     ModemSim sim(PortLink(2), {"--baud", r.baud, "--delivery", r.mode, "--garbage", std::to_string(r.bytes)});
     SimClient c(sim.Link());
+    using Clock = std::chrono::steady_clock;
+    // The line's speed is bounded from below from the command on: a reader
+    // that a busy machine wakes late finds more of the line's bytes waiting,
+    // and so measures less from the echo on, but never less from before the
+    // command, whose echo crossed the line too.
+    const auto sent = Clock::now();
     c.Send("ATE0\r");
     ASSERT_EQ(c.Read(6, 5000), "ATE0\r\n");
-    using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     std::vector<std::size_t> chunks = c.ReadChunks(r.bytes + 6, 10000);
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    const double sinceSent = std::chrono::duration<double>(Clock::now() - sent).count();
     std::size_t total = 0;
     for (const std::size_t n : chunks) total += n;
     ASSERT_EQ(total, r.bytes + 6);
     std::sort(chunks.begin(), chunks.end());
     const std::size_t median = chunks[chunks.size() / 2];
     const double line = static_cast<double>(r.bytes + 6) * 10 / std::stod(r.baud);
-    std::printf("%s at %s baud: %zu reads, median %zu bytes, %.3f s for %.3f s of line\n", r.mode, r.baud,
-                chunks.size(), median, took, line);
+    const double lineWithEcho = static_cast<double>(6 + r.bytes + 6) * 10 / std::stod(r.baud);
+    std::printf("%s at %s baud: %zu reads, median %zu bytes, %.3f s for %.3f s of line (%.3f s for %.3f s with the echo)\n",
+                r.mode, r.baud, chunks.size(), median, took, line, sinceSent, lineWithEcho);
     EXPECT_GE(median, r.fewestPerRead);
     EXPECT_LE(median, r.mostPerRead);
-    EXPECT_GE(took, line * 0.97);
+    EXPECT_GE(sinceSent, lineWithEcho * 0.97);
     EXPECT_LE(took, line * 1.15);
 }
 

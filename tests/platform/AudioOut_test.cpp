@@ -13,6 +13,8 @@
 
 #include "platform/App.h"
 #include "platform/AudioCodec.h"
+#include "platform/Clock.h"
+#include "testkit/HeldTicks.h"
 #include "testkit/TestKit.h"
 #include "testkit/Wave.h"
 
@@ -104,14 +106,14 @@ TEST(AudioDevice, IsThePlatformSettingOrTheDefaultDevice) {
     EXPECT_EQ(audio::DeviceName(), "null");
 }
 
-// Counts the buffers that came back and when.
+// Counts the buffers that came back and when, on the tick clock.
 class DoneCounter {
 public:
     audio::DoneHandler Handler() {
         return [this] {
             std::lock_guard<std::mutex> guard(lock_);
             ++count_;
-            last_ = Clock::now();
+            last_ = TickClock::now();
             cv_.notify_all();
         };
     }
@@ -123,7 +125,7 @@ public:
         std::unique_lock<std::mutex> guard(lock_);
         return cv_.wait_for(guard, limit, [&] { return count_ >= n; });
     }
-    Clock::time_point Last() {
+    TickClock::time_point Last() {
         std::lock_guard<std::mutex> guard(lock_);
         return last_;
     }
@@ -132,7 +134,7 @@ private:
     std::mutex lock_;
     std::condition_variable cv_;
     int count_ = 0;
-    Clock::time_point last_;
+    TickClock::time_point last_;
 };
 
 audio::WaveFormat MessageFormat() { return *audio::ParseWaveFormat(kPcmFormat); }
@@ -143,39 +145,45 @@ protected:
     DoneCounter done_;
 };
 
+// The sound's time runs on the held tick clock, moved on in steps of 10 ms
+// that the device sees one by one.
 TEST_F(WaveOutTest, ABufferComesBackWhenItHasPlayedForItsLength) {
+    testkit::HeldTicks ticks;
     const std::string wav = testkit::MessageWavMs(500);
     auto out = audio::WaveOut::Open(MessageFormat(), done_.Handler());
     ASSERT_TRUE(out);
-    const auto start = Clock::now();
+    const auto start = TickClock::now();
     ASSERT_TRUE(out->Write(wav.data() + 44, wav.size() - 44));
     EXPECT_TRUE(out->Busy());
     EXPECT_FALSE(out->Write(wav.data() + 44, wav.size() - 44)) << "one buffer at a time";
-    ASSERT_TRUE(done_.WaitFor(1, 5s));
+    ASSERT_TRUE(ticks.AdvanceUntil([&] { return done_.Count() >= 1; }, 10ms, 5s));
     const auto took = done_.Last() - start;
     EXPECT_GE(took, 480ms);
     EXPECT_LT(took, 1500ms);
     EXPECT_FALSE(out->Busy());
     // The device takes the next buffer once the first is back.
     ASSERT_TRUE(out->Write(wav.data() + 44, 1600));
-    ASSERT_TRUE(done_.WaitFor(2, 5s));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(ticks.AdvanceUntil([&] { return done_.Count() >= 2; }, 10ms, 5s));
+    ticks.AdvanceSeen(100ms, [] { return false; }, 100ms);
     EXPECT_EQ(done_.Count(), 2);
 }
 
 TEST_F(WaveOutTest, PauseHoldsThePositionAndRestartPlaysTheRest) {
+    testkit::HeldTicks ticks;
     const std::string wav = testkit::MessageWavMs(600);
     auto out = audio::WaveOut::Open(MessageFormat(), done_.Handler());
     ASSERT_TRUE(out);
-    const auto start = Clock::now();
+    const auto start = TickClock::now();
     ASSERT_TRUE(out->Write(wav.data() + 44, wav.size() - 44));
-    std::this_thread::sleep_for(200ms);
+    ticks.AdvanceSeen(200ms);
     ASSERT_TRUE(out->Pause());
+    // Far past the end of the sound on the clock, and a while for the device to see it.
+    ticks.Advance(800ms);
     EXPECT_FALSE(done_.WaitFor(1, 800ms)) << "a paused device keeps its buffer";
     EXPECT_TRUE(out->Busy());
-    const auto restarted = Clock::now();
+    const auto restarted = TickClock::now();
     ASSERT_TRUE(out->Restart());
-    ASSERT_TRUE(done_.WaitFor(1, 5s));
+    ASSERT_TRUE(ticks.AdvanceUntil([&] { return done_.Count() >= 1; }, 10ms, 5s));
     // About 400 ms were left at the pause.
     EXPECT_GE(done_.Last() - restarted, 330ms);
     EXPECT_LT(done_.Last() - restarted, 1200ms);

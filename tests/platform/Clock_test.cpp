@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/Exceptions.h"
 
@@ -32,6 +34,44 @@ TEST(Clock, SetNowMovesTheClockAndItRunsOn) {
     EXPECT_DOUBLE_EQ(Date(), EncodeDate(2001, 3, 4));
     ResetClock();
     EXPECT_GT(Now(), EncodeDate(2020, 1, 1));
+}
+
+// The tick clock runs with the steady clock; held, it moves only as far as
+// it is moved, and a limited wait on it lasts a millisecond at a time.
+TEST(Clock, TheTickClockRunsAndAHeldOneMovesOnlyWhenMoved) {
+    using namespace std::chrono_literals;
+    ASSERT_FALSE(TicksHeld());
+    const auto before = std::chrono::steady_clock::now().time_since_epoch();
+    const auto ticks = TickClock::now().time_since_epoch();
+    EXPECT_GE(ticks, before);
+    EXPECT_LT(ticks, std::chrono::steady_clock::now().time_since_epoch() + 1ms);
+    EXPECT_EQ(TickWaitMs(40), 40);
+    EXPECT_EQ(TickWaitMs(-1), -1);
+
+    HoldTicks();
+    EXPECT_TRUE(TicksHeld());
+    const auto held = TickClock::now();
+    const uint32_t count = GetTickCount();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(TickClock::now(), held);
+    EXPECT_EQ(GetTickCount(), count);
+    AdvanceTicks(1ms);
+    EXPECT_EQ(GetTickCount() - count, 1u);
+    AdvanceTicks(500us);
+    EXPECT_EQ(TickClock::now() - held, 1500us);
+    AdvanceTicks(-1s);  // a clock never runs back
+    EXPECT_EQ(TickClock::now() - held, 1500us);
+    const uint64_t waits = TickWaits();
+    EXPECT_EQ(TickWaitMs(40), 1);
+    EXPECT_EQ(TickWaitMs(0), 0);
+    EXPECT_EQ(TickWaitMs(-1), -1) << "a wait without a limit does not depend on the clock";
+    EXPECT_EQ(TickWaits(), waits + 2);
+
+    ReleaseTicks();
+    EXPECT_FALSE(TicksHeld());
+    EXPECT_GE(TickClock::now().time_since_epoch(), before + 20ms);
+    AdvanceTicks(1h);  // only a held clock is moved
+    EXPECT_LT(TickClock::now().time_since_epoch(), std::chrono::steady_clock::now().time_since_epoch() + 1ms);
 }
 
 TEST(Clock, FormatsWithTheUsersLocaleAndSpecifiers) {

@@ -25,6 +25,7 @@
 #include "fixtures/G3Encode.h"
 #include "testkit/LibTiffCheck.h"
 #include "testkit/ModemSim.h"
+#include "testkit/SerialLog.h"
 #include "testkit/TestKit.h"
 
 namespace {
@@ -250,7 +251,7 @@ TEST_F(PellowUnplugged, KilledMidReloadAndMidDownloadThenOneReloadBringsTheListB
     Keys("F5");
     ASSERT_TRUE(testkit::WaitFor([&] { return Has(second->TranscriptLines(), "ATE0V1+MSR=3"); }, 30)) << Log();
     EXPECT_FALSE(Has(second->TranscriptLines(), "AT#MDL?")) << "no new search";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(testkit::WaitFor([&] { return testkit::LogAnswered(Log(), "Get MsgInfoBlock of Msg #3"); }, 30)) << Log();
     const std::string afterReload = Ui();
     EXPECT_EQ(Lines(afterReload), 1) << "the list came back without a word: " << afterReload;
 
@@ -273,7 +274,7 @@ TEST_F(PellowUnplugged, KilledMidReloadAndMidDownloadThenOneReloadBringsTheListB
     Keys("F5");
     ASSERT_TRUE(testkit::WaitFor([&] { return Has(third->TranscriptLines(), "ATE0V1+MSR=3"); }, 30)) << Log();
     EXPECT_FALSE(Has(third->TranscriptLines(), "AT#MDL?"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(testkit::WaitFor([&] { return testkit::LogAnswered(Log(), "Get MsgInfoBlock of Msg #3"); }, 30)) << Log();
     EXPECT_EQ(Ui(), afterDownload) << "the list came back without a word";
     SaveAs(pellow->Pid());
     ASSERT_TRUE(testkit::WaitFor([&] { return std::filesystem::exists(saved) && Lines(Ui()) == 4; }, 30))
@@ -311,7 +312,7 @@ TEST_F(PellowUnplugged, TheViewedFaxIsPrivateAndNeverWrittenThroughAPlantedLink)
     window = Window();
     ASSERT_FALSE(window.empty()) << Ui() << Log();
     ASSERT_TRUE(testkit::WaitFor([&] { return Has(modem->TranscriptLines(), "ATE0V1+MSR=3"); }, 30)) << Log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(testkit::WaitFor([&] { return testkit::LogAnswered(Log(), "Get MsgInfoBlock of Msg #3"); }, 30)) << Log();
     // Edit > Play/View on the fax of the first row, as a user opens it.
     const long before = Windows(pellow->Pid());
     Keys("alt+e");

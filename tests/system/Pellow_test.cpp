@@ -20,6 +20,7 @@
 #include "fixtures/G3Encode.h"
 #include "testkit/LibTiffCheck.h"
 #include "testkit/ModemSim.h"
+#include "testkit/SerialLog.h"
 #include "testkit/TestKit.h"
 
 namespace {
@@ -127,6 +128,10 @@ protected:
             Args.insert(Args.end(), {"--scenario", home.Path() + "/memory.txt"});
         }
         return std::make_unique<testkit::ModemSim>(testkit::PortLink(1), Args);
+    }
+    // Whether the serial log shows the exchange of that Description answered OK.
+    bool Answered(const std::string& Description, const std::string& After = "") const {
+        return testkit::LogAnswered(testkit::ReadFile(LogPath()), Description, After);
     }
     static long Count(const std::vector<std::string>& Lines, const std::string& Prefix) {
         long n = 0;
@@ -280,9 +285,13 @@ TEST_F(PellowSystemTest, AutoSaveNewFaxWritesIntoTheFolder) {
         return names;
     };
     ASSERT_TRUE(WaitFor([&] { return !files().empty() && run->Wait(0) == -1 && Count(sim->TranscriptLines(), "AT") > 0; }, 60));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The fax is saved. A close asked for now comes when the saving has
+    // ended, and the end of the program shows all it did.
     run->Signal(SIGTERM);
     EXPECT_EQ(run->Wait(30), 0);
+    // Its one memory page was read, and no other: a save of the old fax,
+    // even one cut short by the close, would have read pages too.
+    EXPECT_EQ(Count(sim->TranscriptLines(), "ATE0V1+mtp="), 1) << testkit::ReadFile(sim->TranscriptPath());
     const auto names = files();
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].rfind(" FAX", 0), 0u) << names[0];
@@ -318,7 +327,6 @@ TEST_F(PellowSystemTest, AutoSaveNewFaxSavesTwoNewFaxesThatShareAPage) {
     };
     // Both written, or the one written and the run gone on long enough for the other.
     WaitFor([&] { return files().size() >= 2; }, 60);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
     run->Signal(SIGTERM);
     EXPECT_EQ(run->Wait(30), 0);
     EXPECT_EQ(testkit::ReadFile(UiLog()), "");
@@ -345,21 +353,23 @@ TEST_F(PellowSystemTest, AutoPlayNewVoicePlaysEachNewMessageOnce) {
     auto run = Start({"-AUTOSTART"});
     ASSERT_TRUE(WaitFor([&] { return Count(sim->TranscriptLines(), "ATE0V1s31=128+MVP=3") == 1; }, 60))
         << testkit::ReadFile(sim->TranscriptPath());
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The last message has played; then the program is closed, and what it
+    // sent up to its end is counted.
+    ASSERT_TRUE(WaitFor([&] { return Answered("Stop playing", "Play message #3"); }, 60)) << testkit::ReadFile(LogPath());
+    run->Signal(SIGTERM);
+    EXPECT_EQ(run->Wait(30), 0);
     const auto lines = sim->TranscriptLines();
     EXPECT_EQ(Count(lines, "ATE0V1s31=128+MVP=1"), 1);
     EXPECT_EQ(Count(lines, "ATE0V1s31=128+MVP=2"), 0);
     EXPECT_EQ(Count(lines, "ATE0V1s31=128+MVP=3"), 1);
-    run->Signal(SIGTERM);
-    EXPECT_EQ(run->Wait(30), 0);
 }
 
 TEST_F(PellowSystemTest, ClosingWithAutoReleaseReleasesAndEnds) {
     auto sim = Sim("[message]\ntype = voice\nstate = new\nseconds = 1\n[message]\ntype = fax\nstate = old\n");
     Flag("AutoRelease", true);
     auto run = Start({"-AUTOSTART"});
-    ASSERT_TRUE(WaitFor([&] { return Count(sim->TranscriptLines(), "ATE0V1+MSR=2") > 0; }, 60));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The list is read to its last message.
+    ASSERT_TRUE(WaitFor([&] { return Answered("Get MsgInfoBlock of Msg #2"); }, 60)) << testkit::ReadFile(LogPath());
     const long pagesBefore = Count(sim->TranscriptLines(), "ATE0V1+mtp=");
     run->Signal(SIGTERM);
     EXPECT_EQ(run->Wait(60), 0);
@@ -373,8 +383,7 @@ TEST_F(PellowSystemTest, ClosingWithoutAutostartReleasesNothing) {
     auto sim = Sim("[message]\ntype = voice\nstate = new\nseconds = 1\n");
     Flag("AutoRelease", true);
     auto run = Start();
-    ASSERT_TRUE(WaitFor([&] { return Count(sim->TranscriptLines(), "ATE0V1+MSR=1") > 0; }, 60));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(WaitFor([&] { return Answered("Get MsgInfoBlock of Msg #1"); }, 60)) << testkit::ReadFile(LogPath());
     run->Signal(SIGHUP);
     EXPECT_EQ(run->Wait(30), 0);
     EXPECT_EQ(Count(sim->TranscriptLines(), "ATE0V1+mtp="), 0);

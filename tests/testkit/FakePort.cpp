@@ -9,9 +9,15 @@ void FakePort::Feed(const std::string& bytes, int delayMs) {
     if (bytes.empty()) return;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        input_.push_back({Clock::now() + std::chrono::milliseconds(delayMs), bytes, 0});
+        Queue({Clock::now() + std::chrono::milliseconds(delayMs), bytes, 0});
     }
     changed_.notify_all();
+}
+
+void FakePort::Queue(Chunk chunk) {
+    const auto later = std::upper_bound(input_.begin(), input_.end(), chunk.due,
+                                        [](Clock::time_point due, const Chunk& c) { return due < c.due; });
+    input_.insert(later, std::move(chunk));
 }
 
 void FakePort::SetLines(uint8_t lines) {
@@ -224,29 +230,42 @@ void FakePort::Answer(std::string_view bytes) {
         }
         std::string reply = responder_(lineSoFar_);
         lineSoFar_.clear();
-        if (!reply.empty()) input_.push_back({Clock::now(), std::move(reply), 0});
+        if (!reply.empty()) Queue({Clock::now(), std::move(reply), 0});
     }
     changed_.notify_all();
 }
 
+// On a held clock even a wait of no time lets a moment pass, as a poll()
+// takes one: a reader that only polls still comes to its time-out.
+constexpr std::chrono::microseconds kHeldPoll{1};
+
 bool FakePort::WaitReadable(int ms) {
     std::unique_lock<std::mutex> guard(lock_);
+    if (TicksHeld() && ms <= 0) AdvanceTicks(kHeldPoll);
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
     for (;;) {
         if (vanished_) return false;
         if (DueCount() > 0) return true;
-        // Bytes come in the order fed, so the first chunk is the one to wait for.
+        // Bytes come in the order of their moments, so the first chunk is the one to wait for.
         auto until = deadline;
         if (!input_.empty()) until = std::min(until, input_.front().due);
         if (Clock::now() >= deadline) return false;
-        changed_.wait_until(guard, until);
+        if (TicksHeld())
+            AdvanceTicks(until - Clock::now());
+        else
+            changed_.wait_for(guard, until - Clock::now());
     }
 }
 
 bool FakePort::WaitWritable(int ms) {
     std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait_for(guard, std::chrono::milliseconds(std::max(ms, 0)),
-                      [this] { return vanished_ || outputRoom_ > 0; });
+    const auto room = [this] { return vanished_ || outputRoom_ > 0; };
+    if (TicksHeld()) {
+        // Nothing makes room while the test holds the clock: the wait lasts its time.
+        if (!room()) AdvanceTicks(std::max<Clock::duration>(std::chrono::milliseconds(ms), kHeldPoll));
+    } else {
+        changed_.wait_for(guard, std::chrono::milliseconds(std::max(ms, 0)), room);
+    }
     return !vanished_ && outputRoom_ > 0;
 }
 

@@ -5,6 +5,11 @@
 // failing calls). Input can be fed from another thread; a waiting read wakes
 // at once. Handed out through serial's port factory, it stands where the
 // device would.
+//
+// Its bytes come on the tick clock. While a test holds that clock, a wait on
+// the port does not sleep: it moves the clock on to the next byte fed or to
+// the end of the wait, so a read meets its time-out at the exact moment,
+// however busy the machine (nothing else may feed the port meanwhile).
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -15,13 +20,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Clock.h"
 #include "platform/Serial.h"
 
 namespace testkit {
 
 class FakePort : public serial::Port {
 public:
-    // Makes Bytes readable after DelayMs from now.
+    // Makes Bytes readable after DelayMs from now, after what is readable
+    // earlier and before what is readable later.
     void Feed(const std::string& bytes, int delayMs = 0);
     void SetLines(uint8_t lines);
     // How many written bytes the port takes before its output stays full.
@@ -74,7 +81,7 @@ public:
     void Close() override;
 
 private:
-    using Clock = std::chrono::steady_clock;
+    using Clock = TickClock;
     struct Chunk {
         Clock::time_point due;
         std::string bytes;
@@ -84,6 +91,7 @@ private:
     std::size_t DueCount() const;  // lock held
     std::string TakeDue(std::size_t count);  // lock held
     void Answer(std::string_view bytes);      // lock held
+    void Queue(Chunk chunk);                  // lock held
 
     mutable std::mutex lock_;
     std::condition_variable changed_;

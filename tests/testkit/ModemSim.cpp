@@ -1,5 +1,6 @@
 #include "testkit/ModemSim.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -90,10 +91,16 @@ ModemSim::ModemSim(std::string Link, std::vector<std::string> Args)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // The line's number stays taken while this object lives, also after the
+    // simulator has vanished: the kernel would hand it to the next line made,
+    // another test's simulator, and a client that opens the link again
+    // (the modem "plugged in again") would reach that one.
+    keeper_ = ::open(link_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 ModemSim::~ModemSim() {
     if (Running()) Stop();
+    if (keeper_ >= 0) ::close(keeper_);
 }
 
 int ModemSim::Reap() {

@@ -29,7 +29,8 @@ public:
     // has already ended.
     int Stop();
     // SIGKILL and wait: the line vanishes under its clients, the link stays
-    // behind pointing nowhere.
+    // behind pointing nowhere (to no other line either, while this object
+    // lives).
     void Kill();
     bool Running() const { return pid_ > 0; }
     pid_t Pid() const { return pid_; }
@@ -46,6 +47,7 @@ private:
     std::string transcript_;
     pid_t pid_ = -1;
     int status_ = -1;
+    int keeper_ = -1;  // the line, held open so that its number is not handed on
 };
 
 }  // namespace testkit

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -364,14 +365,22 @@ TEST_F(AutoScrollTest, RestingNearAnEdgeScrollsTowardsItUntilTheDragGoes) {
     const QPoint start = Bars();
     uint32_t effect = 0;
     dd->OnDragOver = [&](TDragDrop*, uint32_t, QPoint, uint32_t& Effect) { effect = Effect; };
+    // When the first step came after the drag reached the zone: a machine
+    // that wakes late makes it later, never earlier.
+    QElapsedTimer resting;
+    qint64 firstStep = -1;
+    dd->OnAfterScrolling = [&](TDragDrop*) {
+        if (firstStep < 0) firstStep = resting.elapsed();
+    };
     Drag drag(*area, *files);
     drag.Enter({100, 75});
+    resting.start();
     drag.Over({100, 5});  // in the top zone, not near the sides
     EXPECT_EQ(dd->DropTarget()->VertDirection(), 1);
     EXPECT_EQ(dd->DropTarget()->HorzDirection(), 0);
-    QTest::qWait(10);
-    EXPECT_EQ(Bars(), start);  // not before the start delay
+    EXPECT_EQ(Bars(), start);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Bars().y() < start.y() - 1; }, 2000));
+    EXPECT_GE(firstStep, 20) << "not before the start delay";
     EXPECT_EQ(Bars().x(), start.x());
     ASSERT_FALSE(directions.empty());
     EXPECT_EQ(directions.front(), 0);  // up
