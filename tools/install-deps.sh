@@ -12,8 +12,9 @@ packages=(cmake g++ make pkg-config qt6-base-dev libgsm1-dev libtiff-dev libtiff
           # The desktop kit finds windows and takes pictures with these, and
           # holds tray icons in the panel tint2.
           x11-utils imagemagick tint2
-          # The suite runs once more in German (tools/run-tests.sh).
-          locales)
+          # The programs load Qt's own translations for the user's language;
+          # the suite runs once more in German (tools/run-tests.sh).
+          qt6-translations-l10n locales)
 # The fuzz targets (tools/run-fuzz.sh) need clang and its libFuzzer runtime.
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)
