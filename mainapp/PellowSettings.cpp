@@ -17,6 +17,7 @@
 #include "mainapp/Main.h"
 #include "modem/CommClass.h"
 #include "modem/ModemDialogs.h"
+#include "platform/App.h"
 #include "platform/QtUi.h"
 #include "platform/Shell.h"
 #include "platform/StrUtils.h"
@@ -322,8 +323,15 @@ void TFormPellowSettings::ButtonLogFileClick() {
 }
 
 void TFormPellowSettings::ButtonViewLogfileClick() {
-    // The name as last saved, not the one being edited.
-    shell::Execute("notepad.exe", "\"" + PellowOptions.LogFileName + "\"");
+    // The name as last saved, not the one being edited. Where the desktop
+    // has no program that opens it, the click must not pass for nothing.
+    if (shell::Execute("notepad.exe", "\"" + PellowOptions.LogFileName + "\"") > shell::ErrNoAssociation) return;
+    ui::MessageSpec box;
+    box.text = "The log file " + PellowOptions.LogFileName + " could not be opened.";
+    box.caption = app::Title();
+    box.buttons = ui::MbOk;
+    box.icon = ui::IconWarning;
+    ui::MessageBox(box);
 }
 
 void TFormPellowSettings::ButtonFaxSavePathClick() {

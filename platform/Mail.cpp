@@ -1,9 +1,5 @@
 #include "platform/Mail.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QFileInfo>
@@ -17,13 +13,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <mutex>
-#include <thread>
 
 #include "platform/Shell.h"
 #include "platform/StrUtils.h"
-
-extern char** environ;
 
 namespace mail {
 namespace {
@@ -145,19 +137,6 @@ std::optional<std::vector<Recipient>> PlainRecipients(const std::vector<Recipien
     return out;
 }
 
-// Compose helpers that outlived their wait; reaped when they have ended.
-std::mutex g_lock;
-std::vector<pid_t>& Lingering() {
-    static std::vector<pid_t> pids;
-    return pids;
-}
-
-void ReapLingering() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto& pids = Lingering();
-    std::erase_if(pids, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
-}
-
 }  // namespace
 
 std::string SendmailProgram() {
@@ -215,12 +194,11 @@ std::string FormatMime(const std::string& Subject, const std::string& Body, cons
 }
 
 Result Compose(const Message& M) {
-    ReapLingering();
     const std::string helper = ComposeProgram();
     if (helper.empty()) return Result::NoRoute;
     const auto to = PlainRecipients(M.to);
     if (!to) return Result::BadRecipient;
-    std::vector<std::string> args = {helper, "--utf8", "--subject", M.subject, "--body", M.body};
+    std::vector<std::string> args = {"--utf8", "--subject", M.subject, "--body", M.body};
     for (const auto& a : M.attachments) {
         if (!ReadAll(a.path)) return Result::BadAttachment;
         args.push_back("--attach");
@@ -233,22 +211,9 @@ Result Compose(const Message& M) {
             uri += (i ? "," : "") + QUrl::toPercentEncoding(Q((*to)[i].address), "@").toStdString();
         args.push_back(uri);
     }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (::posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return Result::NoRoute;
-    const auto limit = std::chrono::steady_clock::now() + ComposeWait();
-    while (std::chrono::steady_clock::now() < limit) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Result::Done : Result::Failed;
-        if (r < 0) return Result::Failed;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::lock_guard<std::mutex> guard(g_lock);
-    Lingering().push_back(pid);
-    return Result::Done;
+    const shell::HelperResult run = shell::RunHelper(helper, args, ComposeWait());
+    if (!run.started) return Result::NoRoute;
+    return !run.ended || run.exitCode == 0 ? Result::Done : Result::Failed;
 }
 
 Result Send(const Message& M) {
