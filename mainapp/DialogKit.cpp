@@ -1,5 +1,6 @@
 #include "mainapp/DialogKit.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QStyle>
@@ -33,6 +34,11 @@ int WidthForChars(const QLineEdit* Edit, int Count, QChar Sample) {
     if (Edit->echoMode() == QLineEdit::Password)
         Sample = QChar(Edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, Edit));
     return chrome + fm.horizontalAdvance(QString(Count, Sample)) + Edit->style()->pixelMetric(QStyle::PM_TextCursorWidth);
+}
+
+void SetListText(QComboBox* List, const QString& Text) {
+    List->setCurrentIndex(List->findText(Text, Qt::MatchExactly));
+    List->setEditText(Text);
 }
 
 void Guard(const std::function<void()>& Handler) { app::Guarded(Handler); }

@@ -10,6 +10,7 @@
 
 #include "support/ToolButtons.h"
 
+class QComboBox;
 class QLineEdit;
 class QWidget;
 class QHBoxLayout;
@@ -49,6 +50,11 @@ void On(Sender* From, Signal Sig, QObject* Context, std::function<void()> Handle
 // The width Edit needs to show Count characters of Sample whole (a password
 // edit counts its echo character), with its frame, margins and cursor.
 int WidthForChars(const QLineEdit* Edit, int Count, QChar Sample = QLatin1Char('0'));
+
+// Shows Text in an editable list as if the user had chosen it: the item of
+// that text becomes the current one, so the list opens on it and the arrow
+// keys go on from there; a text of no item stands in the edit field alone.
+void SetListText(QComboBox* List, const QString& Text);
 
 // A reply as a text control shows it: Qt breaks lines at LF alone.
 QString Lines(const std::string& Text);
