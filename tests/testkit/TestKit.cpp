@@ -10,8 +10,10 @@
 
 namespace testkit {
 
-TempHome::TempHome() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "pellow-test-XXXXXX").string();
+TempHome::TempHome() : TempHome(std::filesystem::temp_directory_path().string()) {}
+
+TempHome::TempHome(const std::string& Parent) {
+    std::string tmpl = (std::filesystem::path(Parent) / "pellow-test-XXXXXX").string();
     char* made = mkdtemp(tmpl.data());
     if (!made) throw std::runtime_error("mkdtemp failed");
     path_ = made;

@@ -22,6 +22,10 @@ namespace testkit {
 class TempHome {
 public:
     TempHome();
+    // Below Parent instead of the temporary folder: a test that acts as
+    // another user needs a home that user can reach ("/tmp"), whatever the
+    // folders above TMPDIR let others do.
+    explicit TempHome(const std::string& Parent);
     ~TempHome();
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
