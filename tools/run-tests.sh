@@ -2,10 +2,10 @@
 # Installs what is missing, configures, builds everything into build/ with the
 # sanitizers on, runs each fuzz target for a short while (tools/run-fuzz.sh;
 # PELLOW_FUZZ_SECONDS each, default 15, 0 leaves them out), then every test,
-# then every test once more as a machine elsewhere has them: in German
+# then the tests once more as a machine elsewhere has them: in German
 # (de_DE.UTF-8, no LC_ variable set), in the time zone Pacific/Chatham (UTC
-# +12:45 or +13:45, so the date is mostly not UTC's) and with a long TMPDIR
-# two folders deep, and last Murmel's and the sound device's tests under
+# +12:45 or +13:45, so the date is mostly not UTC's) and with a long private
+# TMPDIR two folders deep, and last Murmel's and the sound device's tests under
 # ThreadSanitizer. Each stage runs whatever the stages before it found; the
 # script names every stage that failed and fails at its end. Builds and
 # tests use PELLOW_JOBS jobs (default: every core).
@@ -33,15 +33,20 @@ fuzz_seconds=${PELLOW_FUZZ_SECONDS:-15}
 [ "$fuzz_seconds" -eq 0 ] || stage "fuzz targets" tools/run-fuzz.sh --time "$fuzz_seconds"
 stage "tests" ctest --test-dir build --output-on-failure -j"$jobs"
 
-# The second run: the test's own locale settings, time zone and temporary
-# folder must not matter. Every LC_ variable goes, so LANG decides.
+# The second run: the machine's locale, time zone and temporary folder must
+# not matter. Every LC_ variable goes, so LANG decides. It leaves out the
+# fault and line-speed matrices (Faults/..., Lines/MainSimSlowLine/...):
+# each cell repeats a run of a program or a worker against one fault or one
+# speed of the line, whose texts, dates and files the rest of the suite
+# reads as well, and together they take over half the suite's time and its
+# slowest test, where CI has twenty minutes for everything.
 elsewhere=$(mktemp -d "${TMPDIR:-/tmp}/pellow-tests-in-a-rather-long-temporary-folder-name-XXXXXX")
 mkdir "$elsewhere/and-one-more-level"
 unset_lc=()
 for v in $(compgen -e); do [[ $v = LC_* || $v = LANGUAGE ]] && unset_lc+=(-u "$v"); done
 stage "tests in German, time zone Pacific/Chatham, TMPDIR $elsewhere/and-one-more-level" \
   env "${unset_lc[@]}" LANG=de_DE.UTF-8 TZ=Pacific/Chatham TMPDIR="$elsewhere/and-one-more-level" \
-  ctest --test-dir build --output-on-failure -j"$jobs"
+  ctest --test-dir build --output-on-failure -j"$jobs" -E '^(Faults/|Lines/MainSimSlowLine)'
 rm -rf "$elsewhere"
 
 # Murmel's tests and the sound device's, whose threads meet the GUI thread,
