@@ -50,6 +50,15 @@ serial::Timeouts TComTimeouts::Reply(int Seconds) const {
     return {ms, ms, ms, replyWriteMultiplier, replyWriteConstant};
 }
 
+std::string PortFailureText(const std::string& Port, const serial::OpenFailure& Why) {
+    std::string text = "The port " + Port + " could not be opened";
+    if (Why.reason == serial::OpenFailure::Reason::Busy)
+        text += ": it is in use by " + (Why.holders.empty() ? std::string("another program") : Why.holders);
+    else if (Why.reason == serial::OpenFailure::Reason::NoPort)
+        text += ": there is no such port";
+    return text + ".\nEcholet uses the port of Murmel's options.";
+}
+
 uint32_t BaudOf(const std::string& Text) {
     uint64_t v = 0;
     for (char c : Text) {
@@ -84,8 +93,14 @@ int CEcholetCom::opencom() {
         return 1;
     }
     const voice::PortSettings settings = voice::ReadMurmelPortSettings();
-    serial::PortPtr port = serial::OpenPort(settings.port);
-    if (!port) return 0;
+    serial::OpenFailure why;
+    serial::PortPtr port = serial::OpenPort(settings.port, &why);
+    if (!port) {
+        // The one failure the user can mend: a word instead of a button
+        // that does nothing.
+        EcholetMessage(PortFailureText(settings.port, why), ui::IconError);
+        return 0;
+    }
     m_hCom = std::move(port);
     serial::LineSettings line;
     line.baudRate = BaudOf(settings.baudrate);

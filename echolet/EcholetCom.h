@@ -4,7 +4,8 @@
 // and memory-full messages between the modem and ".gsm" files.
 //
 // Everything runs on the caller's thread and blocks it; the port's time-outs
-// bound every read. Failures are silent (a result of 0); the only texts the
+// bound every read. Failures are silent (a result of 0) but for a port that
+// cannot be opened, which a box names (PortFailureText); the other texts the
 // user sees are "No message stored." and "Message too long.". After a
 // failure the port may stay open, and the next operation then goes on with
 // it without waking the modem again; only a port whose modem has gone is
@@ -73,6 +74,9 @@ private:
 
     serial::PortPtr m_hCom;
 };
+
+// What the user is told when Port cannot be opened, and why where known.
+std::string PortFailureText(const std::string& Port, const serial::OpenFailure& Why);
 
 // The speed of a "Baudrate" text: its leading decimal digits, 0 without any.
 uint32_t BaudOf(const std::string& Text);

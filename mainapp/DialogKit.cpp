@@ -1,5 +1,6 @@
 #include "mainapp/DialogKit.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QStyle>
@@ -38,6 +39,11 @@ int WidthForChars(const QLineEdit* Edit, int Count, QChar Sample) {
 void PasswordEdit(QLineEdit* Edit) {
     Edit->setEchoMode(QLineEdit::Password);
     Edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1 }").arg(int{'*'}));
+}
+
+void SetListText(QComboBox* List, const QString& Text) {
+    List->setCurrentIndex(List->findText(Text, Qt::MatchExactly));
+    List->setEditText(Text);
 }
 
 void Guard(const std::function<void()>& Handler) { app::Guarded(Handler); }

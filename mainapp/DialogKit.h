@@ -10,6 +10,7 @@
 
 #include "support/ToolButtons.h"
 
+class QComboBox;
 class QLineEdit;
 class QWidget;
 class QHBoxLayout;
@@ -53,6 +54,11 @@ int WidthForChars(const QLineEdit* Edit, int Count, QChar Sample = QLatin1Char('
 // Makes Edit a password edit that shows one "*" for each character, as the
 // forms' password edits do, whatever echo character the style has.
 void PasswordEdit(QLineEdit* Edit);
+
+// Shows Text in an editable list as if the user had chosen it: the item of
+// that text becomes the current one, so the list opens on it and the arrow
+// keys go on from there; a text of no item stands in the edit field alone.
+void SetListText(QComboBox* List, const QString& Text);
 
 // A reply as a text control shows it: Qt breaks lines at LF alone.
 QString Lines(const std::string& Text);

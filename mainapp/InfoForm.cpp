@@ -2,15 +2,21 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "mainapp/DialogKit.h"
 #include "mainapp/Globals.h"
@@ -20,6 +26,11 @@
 #include "support/WndProp.h"
 
 using dialogkit::Named;
+
+namespace {
+// What the window manager's frame may take at each side of the window.
+constexpr int kFrameAllowance = 16;
+}  // namespace
 
 int CentredLeft(int PanelWidth, int Width) {
     const long long twice = static_cast<long long>(PanelWidth) - Width;
@@ -127,8 +138,30 @@ void TInfoForm::PanelGeneralResize() {
 
 void TInfoForm::showEvent(QShowEvent* Event) {
     TModemForm::showEvent(Event);
+    if (Event->spontaneous()) return;
     // The dialog opens also when a query fails; the error is shown then.
-    if (!Event->spontaneous()) dialogkit::Guard([this] { Exchange([this] { FormShow(); }); });
+    dialogkit::Guard([this] { Exchange([this] { FormShow(); }); });
+    FitMemoText();
+}
+
+void TInfoForm::FitMemoText() {
+    if (layout()) layout()->activate();
+    // Every page has the room of the page shown first.
+    const int room = PageControl1->currentWidget()->width();
+    int wanted = 0;
+    for (QPlainTextEdit* memo : findChildren<QPlainTextEdit*>()) {
+        const QFontMetrics metrics(memo->font());
+        int widest = 0;
+        for (const QString& line : memo->toPlainText().split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        const int around = 2 * memo->frameWidth() + memo->verticalScrollBar()->sizeHint().width() +
+                           2 * static_cast<int>(std::ceil(memo->document()->documentMargin())) + memo->cursorWidth();
+        wanted = std::max(wanted, widest + around - room);
+    }
+    if (wanted <= 0) return;
+    // The window frame is the window manager's; a generous allowance keeps it on the screen.
+    const int most = screen()->availableGeometry().width() - 2 * kFrameAllowance;
+    if (width() < most) resize(std::min(width() + wanted, most), height());
 }
 
 bool TInfoForm::eventFilter(QObject* Watched, QEvent* Event) {

@@ -49,6 +49,9 @@ protected:
     // A page with one read-only text in a fixed-pitch font.
     QPlainTextEdit* AddMemoPage(const char* Page, const char* Caption, const char* Memo);
     void showEvent(QShowEvent* Event) override;
+    // Widens the form, as far as the screen allows, so that the longest line
+    // of every memo shows without scrolling sideways; never narrows it.
+    void FitMemoText();
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:

@@ -49,8 +49,9 @@ double AverageLetterWidth(const QFont& Font) {
     return QFontMetricsF(Font).horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
 }
 
-// "c:\Pellow.log" stands for the log in the user's home folder.
-std::string DefaultLogFileName() { return userdirs::HomeFolder() + "/Pellow.log"; }
+// "c:\Pellow.log" stands for the log in the folder the desktop keeps the
+// programs' own files in.
+std::string DefaultLogFileName() { return files::StateDataDir() + "/Pellow.log"; }
 
 // The status bar of the window as the modem layer sees it.
 class PanelSink : public TStatusSink {
@@ -458,6 +459,10 @@ void TFormMain::ApplyLanguage() {
 }
 
 void TFormMain::OpenLogFile() {
+    // The desktop's state folder is made by the first program that keeps a
+    // file there, private to the user; a folder the user named must exist.
+    if (files::FolderOfFile(PellowOptions.LogFileName) == files::StateDataDir())
+        files::ForceDirectories(files::StateDataDir(), 0700);
     const long long size = files::FileSize(PellowOptions.LogFileName);
     const bool afresh = mainrules::LogStartsAfresh(size);
     LogTextFile = textfile::Open(PellowOptions.LogFileName, afresh);

@@ -5,7 +5,6 @@
 #include <QTime>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/App.h"
 #include "platform/Files.h"
@@ -49,13 +48,10 @@ std::string FormatWithoutSeconds(const std::string& Format) {
 }
 
 std::string TimeWithoutSeconds(TDateTime D) {
-    // The long time format as the clock writes it, without the zone.
-    QString fmt = QLocale::system().timeFormat(QLocale::LongFormat);
-    fmt.remove(QLatin1String(" t")).remove(QLatin1Char('t'));
     int h, mi, sec, ms;
     DecodeTime(D, h, mi, sec, ms);
-    return QLocale::system()
-        .toString(QTime(h, mi, sec, ms), QString::fromStdString(FormatWithoutSeconds(fmt.toStdString())))
+    return QLocale()
+        .toString(QTime(h, mi, sec, ms), QString::fromStdString(FormatWithoutSeconds(LocaleTimeFormat())))
         .toStdString();
 }
 
@@ -141,10 +137,10 @@ std::string AutoSaveFaxName(const std::string& Folder, TDateTime D, TDateTime No
         return dir + " FAX" + pad(y, 4) + "." + pad(mo, 2) + "." + pad(d, 2) + " " + pad(h, 2) + "." +
                pad(mi, 2) + "." + pad(s, 2) + ".tif";
     }
-    char num[64];
-    std::snprintf(num, sizeof num, "%.6f", NowValue);
-    std::string text = num;
-    const QString point = QLocale::system().decimalPoint();
+    // The number with a point whatever the C library's numeric locale, then
+    // with the separator of the user's locale, which decides alone.
+    std::string text = QString::number(NowValue, 'f', 6).toStdString();
+    const QString point = QLocale().decimalPoint();
     const auto dot = text.find('.');
     if (dot != std::string::npos) text.replace(dot, 1, point.toStdString());
     return dir + "FAX-unkown" + text + ".tif";

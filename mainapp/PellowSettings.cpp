@@ -17,6 +17,7 @@
 #include "mainapp/Main.h"
 #include "modem/CommClass.h"
 #include "modem/ModemDialogs.h"
+#include "platform/App.h"
 #include "platform/QtUi.h"
 #include "platform/Shell.h"
 #include "platform/StrUtils.h"
@@ -119,8 +120,9 @@ void TFormPellowSettings::CreateControls() {
     GroupBoxLogFile = Make<QGroupBox>(this, "GroupBoxLogFile");
     CheckBoxLogFile = Make<QCheckBox>(GroupBoxLogFile, "CheckBoxLogFile");
     EditLogFile = Make<QLineEdit>(GroupBoxLogFile, "EditLogFile");
-    // Room for a log file in the user's home folder, shown whole.
-    EditLogFile->setMinimumWidth(dialogkit::WidthForChars(EditLogFile, 40, QLatin1Char('x')));
+    // Room for the log in the desktop's state folder of a user with a long
+    // name, shown whole; a longer path scrolls, its file name in sight.
+    EditLogFile->setMinimumWidth(dialogkit::WidthForChars(EditLogFile, 60, QLatin1Char('x')));
     ButtonLogFile = Make<QPushButton>(GroupBoxLogFile, "ButtonLogFile");
     ButtonViewLogfile = Make<QPushButton>(GroupBoxLogFile, "ButtonViewLogfile");
     auto* log = new QGridLayout(GroupBoxLogFile);
@@ -322,8 +324,15 @@ void TFormPellowSettings::ButtonLogFileClick() {
 }
 
 void TFormPellowSettings::ButtonViewLogfileClick() {
-    // The name as last saved, not the one being edited.
-    shell::Execute("notepad.exe", "\"" + PellowOptions.LogFileName + "\"");
+    // The name as last saved, not the one being edited. Where the desktop
+    // has no program that opens it, the click must not pass for nothing.
+    if (shell::Execute("notepad.exe", "\"" + PellowOptions.LogFileName + "\"") > shell::ErrNoAssociation) return;
+    ui::MessageSpec box;
+    box.text = "The log file " + PellowOptions.LogFileName + " could not be opened.";
+    box.caption = app::Title();
+    box.buttons = ui::MbOk;
+    box.icon = ui::IconWarning;
+    ui::MessageBox(box);
 }
 
 void TFormPellowSettings::ButtonFaxSavePathClick() {

@@ -118,7 +118,7 @@ void TForm3ComMsgSettings::CreateControls() {
     ComboBoxKlingelzeichen->setEditable(true);
     ComboBoxKlingelzeichen->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxKlingelzeichen->addItems({"3", "4", "5", "6"});
-    ComboBoxKlingelzeichen->setCurrentText("3");
+    dialogkit::SetListText(ComboBoxKlingelzeichen, "3");
     ComboBoxKlingelzeichen->setToolTip("Number of the after the AW answers a call");
     CheckBoxMonitor = Make<QCheckBox>(GroupBoxOptions, "CheckBoxMonitor");
     CheckBoxMonitor->setToolTip("Turn on Speaker/Headset to monitor a current voice recording");
@@ -314,7 +314,7 @@ void TForm3ComMsgSettings::FormShow() {
         {{EditFernabfragePasswort, LabelFernabfragePasswort},
          [this] { EditFernabfragePasswort->setText(Q(GetRemotePassword())); }},
         {{ComboBoxKlingelzeichen, LabelKlingelzeichen},
-         [this] { ComboBoxKlingelzeichen->setCurrentText(QString::number(GetKlingelNo())); }},
+         [this] { dialogkit::SetListText(ComboBoxKlingelzeichen, QString::number(GetKlingelNo())); }},
         {{CheckBoxMonitor}, [this] { CheckBoxMonitor->setChecked(IsMonitor()); }},
     };
     Exchange([&] {

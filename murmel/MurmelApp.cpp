@@ -78,12 +78,14 @@ CMurmelApp::CMurmelApp(int& Argc, char** Argv) : argc_(Argc), argv_(Argv) {
 }
 
 bool CMurmelApp::InitInstance() {
+    // The application object first, as the program's own object exists
+    // before its start: without a display it says so and ends the program.
+    app::Application application(argc_, argv_);
     // OLE, that is the desktop behind the GUI toolkit.
     if (!ole::Initialize()) {
         ReportOleFailure();
         return false;
     }
-    app::Application application(argc_, argv_);
     ui::Install(ui::FromEnvironment());
     app::SetTitle(kAppName);
     application.setApplicationName(kAppName);

@@ -5,11 +5,16 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/StrUtils.h"
@@ -69,7 +74,123 @@ void Guarded(const std::function<void()>& body) {
     }
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+
+bool Set(const char* Name) {
+    const char* v = std::getenv(Name);
+    return v && *v;
+}
+
+// One platform name, its arguments after a colon left off.
+bool PlatformReachable(std::string Platform) {
+    Platform = Platform.substr(0, Platform.find(':'));
+    if (Platform == "xcb") return Set("DISPLAY");
+    if (Platform.rfind("wayland", 0) == 0) return Set("WAYLAND_DISPLAY");
+    return !Platform.empty();
+}
+
+std::string ProgramName(int Argc, char** Argv) {
+    std::string name = Argc > 0 && Argv && Argv[0] ? Argv[0] : "";
+    name = name.substr(name.rfind('/') + 1);
+    return name.empty() ? ProgramFile().substr(ProgramFile().rfind('/') + 1) : name;
+}
+
+// What the toolkit says while the application object is made. A display
+// that is named but cannot be opened shows only there: the toolkit then
+// reports a fatal error and aborts. Its messages are kept until the object
+// is made, then handed on to the handler that was there before; a fatal one
+// ends the program with its one line instead, giving the first reason the
+// toolkit's platform layer gave.
+struct KeptMessage {
+    QtMsgType type;
+    const char* file;
+    int line;
+    const char* function;
+    const char* category;
+    QString text;
+};
+std::string g_starting;  // the program's name while its application object is made
+QtMessageHandler g_previousHandler = nullptr;
+std::vector<KeptMessage> g_kept;
+
+void OnStartMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+    if (Type != QtFatalMsg) {
+        g_kept.push_back({Type, Context.file, Context.line, Context.function, Context.category, Text});
+        return;
+    }
+    // The platform's own words say why (the toolkit's fatal text only that none started).
+    QString reason = QStringLiteral("no platform plugin could be started");
+    for (const KeptMessage& m : g_kept) {
+        if (m.category && QLatin1String(m.category).startsWith(QLatin1String("qt.qpa"))) {
+            reason = m.text;
+            break;
+        }
+    }
+    std::fprintf(stderr, "%s: needs a graphical display, but none could be opened (%s)\n", g_starting.c_str(),
+                 reason.simplified().toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(DisplayExitCode);
+}
+
+// Runs before the toolkit's application object is made: a program without
+// a display ends here.
+int& BeforeTheToolkit(int& Argc, char** Argv) {
+    g_starting = ProgramName(Argc, Argv);
+    if (!DisplayReachable()) {
+        std::fprintf(stderr, "%s: %s\n", g_starting.c_str(), NoDisplayText().c_str());
+        std::fflush(stderr);
+        std::_Exit(DisplayExitCode);
+    }
+    g_kept.clear();
+    g_previousHandler = qInstallMessageHandler(OnStartMessage);
+    return Argc;
+}
+
+void AfterTheToolkit() {
+    qInstallMessageHandler(g_previousHandler);
+    std::vector<KeptMessage> kept;
+    kept.swap(g_kept);
+    for (const KeptMessage& m : kept) {
+        const QMessageLogContext context(m.file, m.line, m.function, m.category);
+        qt_message_output(m.type, context, m.text);
+    }
+}
+
+}  // namespace
+
+bool DisplayReachable() {
+    const char* named = std::getenv("QT_QPA_PLATFORM");
+    if (!named || !*named) return Set("WAYLAND_DISPLAY") || Set("DISPLAY");
+    const std::string list = named;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = list.find(';', at);
+        if (PlatformReachable(list.substr(at, end == std::string::npos ? std::string::npos : end - at))) return true;
+        if (end == std::string::npos) return false;
+        at = end + 1;
+    }
+}
+
+std::string NoDisplayText() {
+    const char* named = std::getenv("QT_QPA_PLATFORM");
+    if (!named || !*named) return "needs a graphical display, but neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return std::string("needs a graphical display, but none is set for the platform \"") + named +
+           "\" (DISPLAY for X11, WAYLAND_DISPLAY for Wayland)";
+}
+
+std::string ToolkitTranslationsFolder() {
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+}
+
+Application::Application(int& argc, char** argv) : QApplication(BeforeTheToolkit(argc, argv), argv) {
+    AfterTheToolkit();
+    // Qt's own texts in the user's language; a language Qt has no
+    // translation for keeps them in English.
+    auto* toolkit = new QTranslator(this);
+    if (toolkit->load(QLocale(), "qtbase", "_", QString::fromStdString(ToolkitTranslationsFolder())))
+        installTranslator(toolkit);
+    else
+        delete toolkit;
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

@@ -38,13 +38,32 @@ void Guarded(const std::function<void()>& body);
 void PostEvent(QObject* Receiver, QEvent* Event);
 void ReceivePostedEvent();
 
-// The application object of our programs: every exception that an event
-// handler lets through ends at ShowException.
+// The application object of our programs, the one start of every program:
+// - without a graphical display that the GUI toolkit can reach, the program
+//   says so in one line on standard error and ends with DisplayExitCode,
+//   before any window exists (where the toolkit would abort with a core);
+// - the toolkit's own texts (standard buttons, key names, file and print
+//   dialogs) come in the user's language (ToolkitTranslationsFolder), while
+//   the programs' own texts keep their own choice of language;
+// - every exception that an event handler lets through ends at ShowException.
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The exit code of a program that found no display.
+inline constexpr int DisplayExitCode = 1;
+// Whether the GUI toolkit's platform (QT_QPA_PLATFORM, a list separated by
+// ";" tried in order; when unset the desktop's own) has a display to reach:
+// the X11 platform needs DISPLAY, a Wayland one WAYLAND_DISPLAY; every other
+// named platform (offscreen, minimal, ...) needs none.
+bool DisplayReachable();
+// Why a program has no display, as it says so after its name, when
+// DisplayReachable is false.
+std::string NoDisplayText();
+// Where the toolkit's translations ("qtbase_de.qm", ...) are installed.
+std::string ToolkitTranslationsFolder();
 
 // Name and version of the running system: "Linux" and the kernel release.
 std::string SystemName();

@@ -68,21 +68,27 @@ void Split(TDateTime v, int64_t& days, int64_t& msOfDay) {
     msOfDay = static_cast<int64_t>(total - static_cast<double>(days) * kMsPerDay);
 }
 
+// The user's locale is the default one: the system's, unless a test names
+// the one it checks.
 QString LocaleDate(TDateTime v) {
     int y, m, d;
     DecodeDate(v, y, m, d);
-    return QLocale::system().toString(QDate(y, m, d), QLocale::ShortFormat);
+    return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat);
 }
 
 QString LocaleTime(TDateTime v) {
     int h, mi, s, ms;
     DecodeTime(v, h, mi, s, ms);
-    // The long time format with seconds, without the zone that Qt's long format adds.
-    QString fmt = QLocale::system().timeFormat(QLocale::LongFormat);
-    fmt.remove(QLatin1String(" t")).remove(QLatin1Char('t'));
-    return QLocale::system().toString(QTime(h, mi, s, ms), fmt.trimmed());
+    return QLocale().toString(QTime(h, mi, s, ms), QString::fromStdString(LocaleTimeFormat()));
 }
 }  // namespace
+
+std::string LocaleTimeFormat() {
+    // The long time format with seconds, without the zone that Qt's long format adds.
+    QString fmt = QLocale().timeFormat(QLocale::LongFormat);
+    fmt.remove(QLatin1String(" t")).remove(QLatin1Char('t'));
+    return fmt.trimmed().toStdString();
+}
 
 TDateTime Now() { return RealNow() + g_offset.load(); }
 

@@ -64,6 +64,9 @@ bool IsLeapYear(int Year);
 // The user's short date format and time format (from the locale of
 // LC_ALL, LC_TIME or LANG), as the log and the lists show dates.
 std::string DateToStr(TDateTime Value);
+// The time format TimeToStr writes with, in the GUI toolkit's specifiers
+// ("HH:mm:ss", "h:mm:ss AP").
+std::string LocaleTimeFormat();
 std::string TimeToStr(TDateTime Value);
 std::string DateTimeToStr(TDateTime Value);  // date, a blank, time; time left out at midnight
 

@@ -14,6 +14,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/UserDirs.h"
+
 namespace files {
 
 namespace {
@@ -128,6 +130,8 @@ bool PrivateState() {
     return h && *h;
 }
 
+std::string StateDataDir() { return PrivateState() ? StateDir() : userdirs::StateHome() + "/pellow"; }
+
 bool FileExists(const std::string& Path) {
     struct stat st {};
     return ::stat(Path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -138,9 +142,12 @@ bool DirectoryExists(const std::string& Path) {
     return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool ForceDirectories(const std::string& Path) {
-    std::error_code ec;
-    std::filesystem::create_directories(Path, ec);
+bool ForceDirectories(const std::string& Path, unsigned Mode) {
+    for (std::size_t at = Path.find('/', 1);; at = Path.find('/', at + 1)) {
+        const std::string folder = Path.substr(0, at);
+        if (!folder.empty() && !DirectoryExists(folder)) ::mkdir(folder.c_str(), static_cast<mode_t>(Mode));
+        if (at == std::string::npos) break;
+    }
     return DirectoryExists(Path);
 }
 

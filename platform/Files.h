@@ -32,6 +32,11 @@ std::string MapDeviceName(const std::string& Name);
 std::string StateDir();
 // Whether $PELLOW_HOME is set: the machine-wide files then live in the state directory too.
 bool PrivateState();
+// The folder of the programs' own files that are neither settings nor
+// documents (Pellow's serial log): $PELLOW_HOME when set, which then keeps
+// everything, else the desktop's state folder for them,
+// $XDG_STATE_HOME/pellow (~/.local/state/pellow); no trailing "/".
+std::string StateDataDir();
 
 // The folder of a file's path without a trailing separator; the root stays
 // "/", and a bare name has "".
@@ -39,7 +44,9 @@ std::string FolderOfFile(const std::string& Path);
 
 bool FileExists(const std::string& Path);
 bool DirectoryExists(const std::string& Path);
-bool ForceDirectories(const std::string& Path);
+// Makes the folder and the missing folders above it, each new one with Mode
+// (less the umask); true when the folder is there afterwards.
+bool ForceDirectories(const std::string& Path, unsigned Mode = 0777);
 bool DeleteFile(const std::string& Path);
 // Whether both names lead to one existing file (also through links).
 bool SameFile(const std::string& A, const std::string& B);

@@ -21,15 +21,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
 
 #include "platform/Shell.h"
 #include "platform/StrUtils.h"
-
-extern char** environ;
 
 namespace mail {
 namespace {
@@ -151,21 +148,8 @@ std::optional<std::vector<Recipient>> PlainRecipients(const std::vector<Recipien
     return out;
 }
 
-// Compose helpers that outlived their wait; reaped when they have ended.
-std::mutex g_lock;
-std::vector<pid_t>& Lingering() {
-    static std::vector<pid_t> pids;
-    return pids;
-}
-
-void ReapLingering() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto& pids = Lingering();
-    std::erase_if(pids, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
-}
-
-// Both routes start their program with the C library's posix_spawn, not with
-// QProcess: Qt starts a child by a vfork-like clone whose child runs C
+// Sending starts sendmail with the C library's posix_spawn (as the shell's
+// helper runner starts the composer), not with QProcess: Qt starts a child by a vfork-like clone whose child runs C
 // library calls in our address space before it runs the program, and under
 // ThreadSanitizer (whose hooks those calls are) the starting thread's later
 // synchronisation is then lost, so that every object it shares with a
@@ -284,12 +268,11 @@ std::string FormatMime(const std::string& Subject, const std::string& Body, cons
 }
 
 Result Compose(const Message& M) {
-    ReapLingering();
     const std::string helper = ComposeProgram();
     if (helper.empty()) return Result::NoRoute;
     const auto to = PlainRecipients(M.to);
     if (!to) return Result::BadRecipient;
-    std::vector<std::string> args = {helper, "--utf8", "--subject", M.subject, "--body", M.body};
+    std::vector<std::string> args = {"--utf8", "--subject", M.subject, "--body", M.body};
     for (const auto& a : M.attachments) {
         if (!ReadAll(a.path)) return Result::BadAttachment;
         args.push_back("--attach");
@@ -302,16 +285,9 @@ Result Compose(const Message& M) {
             uri += (i ? "," : "") + QUrl::toPercentEncoding(Q((*to)[i].address), "@").toStdString();
         args.push_back(uri);
     }
-    const std::optional<pid_t> pid = Spawn(std::move(args), nullptr);
-    if (!pid) return Result::NoRoute;
-    switch (WaitUntil(*pid, std::chrono::steady_clock::now() + ComposeWait())) {
-        case Ending::Succeeded: return Result::Done;
-        case Ending::Failed: return Result::Failed;
-        case Ending::Running: break;
-    }
-    std::lock_guard<std::mutex> guard(g_lock);
-    Lingering().push_back(*pid);
-    return Result::Done;
+    const shell::HelperResult run = shell::RunHelper(helper, args, ComposeWait());
+    if (!run.started) return Result::NoRoute;
+    return !run.ended || run.exitCode == 0 ? Result::Done : Result::Failed;
 }
 
 Result Send(const Message& M) {

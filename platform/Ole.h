@@ -260,14 +260,13 @@ Ref<I> Query(Counted* Object, InterfaceId Id) {
     return Ref<I>::Adopt(static_cast<I*>(out));
 }
 
-// Starts the service: whether the GUI toolkit's platform can reach its
-// display: the platform named by QT_QPA_PLATFORM (a display-less one such as
-// "offscreen" always can), or else the one the toolkit picks (Wayland when
-// WAYLAND_DISPLAY is set, else X11), which needs WAYLAND_DISPLAY or DISPLAY.
-// Initialising can fail where no display can be reached, which the GUI
-// toolkit would only report by ending the process; so this is asked before
-// its application object is made. Starts and ends come in pairs; the service
-// is up while a successful start has not been ended.
+// Starts the service where the GUI toolkit's platform can reach its display
+// (app::DisplayReachable: the platform named by QT_QPA_PLATFORM, a
+// display-less one such as "offscreen" always can, or else the one the
+// toolkit picks, which needs WAYLAND_DISPLAY or DISPLAY). A program's
+// application object has already ended a start without a display; the check
+// answers for a caller that has none. Starts and ends come in pairs; the
+// service is up while a successful start has not been ended.
 bool Initialize();
 void Uninitialize();
 bool Initialized();

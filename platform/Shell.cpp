@@ -12,14 +12,18 @@
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/App.h"
 #include "platform/Files.h"
 #include "platform/StrUtils.h"
+
+extern char** environ;
 
 namespace shell {
 namespace {
@@ -88,12 +92,22 @@ int OpenInTextEditor(const std::string& Parameters) {
     return CurrentLauncher().OpenWithDefault(args.front());
 }
 
+std::atomic<long long> g_openWaitMs{3000};
+
+// xdg-open's exit codes: 2 the file does not exist, 3 no program for it, 4
+// the program failed.
+int OpenVerdict(const HelperResult& Run) {
+    if (!Run.started) return ErrBadFormat;
+    if (!Run.ended || Run.exitCode == 0) return Started;
+    return Run.exitCode == 2 ? ErrFileNotFound : ErrNoAssociation;
+}
+
 class DesktopLauncher : public Launcher {
 public:
     int OpenWithDefault(const std::string& Target) override {
         const std::string opener = FindOnPath("xdg-open");
         if (opener.empty()) return ErrNoAssociation;
-        return StartProgram(opener, {Target}, "");
+        return OpenVerdict(RunHelper(opener, {Target}, OpenWait()));
     }
 
     int StartProgram(const std::string& Program, const std::vector<std::string>& Args,
@@ -170,6 +184,18 @@ private:
         return rc == 0 ? pid : -1;
     }
 };
+
+// Helpers that outlived their wait; reaped when they have ended.
+std::mutex g_lingeringLock;
+std::vector<pid_t>& Lingering() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void ReapLingering() {
+    std::lock_guard<std::mutex> guard(g_lingeringLock);
+    std::erase_if(Lingering(), [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+}
 
 std::mutex g_lock;
 std::unique_ptr<Launcher>& Slot() {
@@ -263,6 +289,38 @@ void Launcher::OpenWithDefaultThen(const std::string& Target, int, std::function
 }
 
 std::unique_ptr<Launcher> MakeDesktopLauncher() { return std::make_unique<DesktopLauncher>(); }
+
+std::chrono::milliseconds OpenWait() { return std::chrono::milliseconds(g_openWaitMs.load()); }
+
+void SetOpenWait(std::chrono::milliseconds Wait) { g_openWaitMs = Wait.count(); }
+
+HelperResult RunHelper(const std::string& Program, const std::vector<std::string>& Args,
+                       std::chrono::milliseconds Wait) {
+    ReapLingering();
+    std::vector<std::string> all{Program};
+    all.insert(all.end(), Args.begin(), Args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    HelperResult result;
+    pid_t pid;
+    if (::posix_spawn(&pid, Program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return result;
+    result.started = true;
+    const auto limit = std::chrono::steady_clock::now() + Wait;
+    do {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || r < 0) {
+            result.ended = true;
+            result.exitCode = r == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < limit);
+    std::lock_guard<std::mutex> guard(g_lingeringLock);
+    Lingering().push_back(pid);
+    return result;
+}
 
 Launcher& CurrentLauncher() {
     std::lock_guard<std::mutex> lock(g_lock);

@@ -4,6 +4,7 @@
 // interpreter), any other file, folder or URL goes to the desktop's default
 // handler (xdg-open).
 #include <functional>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,8 +67,24 @@ public:
     virtual void OpenWithDefaultThen(const std::string& Target, int WaitMs, std::function<void(bool Opened)> Opened);
 };
 
-// The real launcher: QProcess::startDetached, xdg-open found on PATH.
+// The real launcher: QProcess::startDetached; xdg-open found on PATH, whose
+// verdict it waits for (OpenWait): xdg-open ends at once with a failure where
+// no program opens the target (ErrNoAssociation; ErrFileNotFound for a
+// missing file), while one still busy after the wait counts as opening it.
 std::unique_ptr<Launcher> MakeDesktopLauncher();
+std::chrono::milliseconds OpenWait();
+void SetOpenWait(std::chrono::milliseconds Wait);  // tests shorten it
+
+// A helper program run for its verdict: started with Args (its own name not
+// among them; never through a command interpreter) and waited for up to Wait.
+// One that still runs then goes on alone and is reaped by a later call.
+struct HelperResult {
+    bool started = false;  // false: it could not be started
+    bool ended = false;    // false: it was still running after the wait
+    int exitCode = -1;     // once ended: its exit code, -1 when a signal ended it
+};
+HelperResult RunHelper(const std::string& Program, const std::vector<std::string>& Args,
+                       std::chrono::milliseconds Wait);
 // The installed launcher; the desktop one until another is installed.
 Launcher& CurrentLauncher();
 // Installs Next and hands back the previous launcher.

@@ -59,6 +59,14 @@ std::string DataHome() {
     return x && *x == '/' ? std::string(x) : HomeFolder() + "/.local/share";
 }
 
+std::string StateHome() {
+    const char* x = std::getenv("XDG_STATE_HOME");
+    if (!x || *x != '/') return HomeFolder() + "/.local/state";
+    std::string s = x;
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
 std::vector<std::string> DataDirs() { return FolderList("XDG_DATA_DIRS", "/usr/local/share:/usr/share"); }
 
 namespace {

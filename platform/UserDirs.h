@@ -23,6 +23,10 @@ std::vector<std::string> ConfigDirs();
 // The base folder of the user's desktop data (applications, MIME types):
 // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
 std::string DataHome();
+// The base folder of the user's state data (logs, histories: what outlives
+// a run but is no setting): $XDG_STATE_HOME when it is an absolute path
+// (without a trailing "/"), else $HOME/.local/state.
+std::string StateHome();
 // The machine's data folders in their order: the absolute paths in
 // $XDG_DATA_DIRS, else /usr/local/share and /usr/share.
 std::vector<std::string> DataDirs();

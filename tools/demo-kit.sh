@@ -18,21 +18,39 @@ demo_build() {
   export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
 }
 
+# What the demo leaves behind is taken away when the script ends, however
+# it ends: the simulator (demo_sim) and a state directory of its own making.
+demo_sim_pid=
+demo_scratch=
+demo_cleanup() {
+  if [ -n "$demo_sim_pid" ]; then
+    kill "$demo_sim_pid" 2>/dev/null || true
+    wait "$demo_sim_pid" 2>/dev/null || true
+  fi
+  [ -z "$demo_scratch" ] || rm -rf "$demo_scratch"
+}
+trap demo_cleanup EXIT
+
 # $state: PELLOW_HOME when set (kept between runs), else a fresh directory
-# named after $1; it becomes PELLOW_HOME.
+# named after $1, removed at the end; it becomes PELLOW_HOME. Everything the
+# programs keep lies in it (settings, Pellow's serial log Pellow.log).
 demo_state() {
-  state=${PELLOW_HOME:-$(mktemp -d "${TMPDIR:-/tmp}/$1-demo-XXXXXX")}
+  if [ -n "${PELLOW_HOME:-}" ]; then
+    state=$PELLOW_HOME
+  else
+    state=$(mktemp -d "${TMPDIR:-/tmp}/$1-demo-XXXXXX")
+    demo_scratch=$state
+  fi
   mkdir -p "$state/registry" "$state/ports"
   state=$(cd "$state" && pwd)
   export PELLOW_HOME=$state
 }
 
-# Pellow's serial log stays in the state directory instead of the home
-# folder (a first start only: a kept state directory keeps its settings).
-demo_pellow_log() {
-  [ -f "$state/registry/HKCU.reg" ] && return 0
-  printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvale\\Pellow\\Version 0.50]\n"LogFileName"="%s/Pellow.log"\n' \
-    "$state" > "$state/registry/HKCU.reg"
+# Where the state directory is (and $1, what in it is worth a look), and
+# whether it stays.
+demo_say_state() {
+  echo "state directory: $state$1"
+  [ -z "$demo_scratch" ] || echo "  (removed at the end; PELLOW_HOME names one to keep)"
 }
 
 # Starts modemsim as port COM$1 of the state directory with the further
@@ -46,11 +64,10 @@ demo_sim() {
     [ "$n" = "$port" ] || [ -e "$state/ports/COM$n" ] || ln -sfn "$state/no-such-device" "$state/ports/COM$n"
   done
   "$build/bin/modemsim" --link "$state/ports/COM$port" --transcript "$state/COM$port.transcript" "$@" &
-  sim=$!
-  trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
+  demo_sim_pid=$!
   for _ in $(seq 100); do
     [ -L "$state/ports/COM$port" ] && [ -e "$state/ports/COM$port" ] && return 0
-    kill -0 "$sim" 2>/dev/null || { echo "modemsim did not start" >&2; exit 1; }
+    kill -0 "$demo_sim_pid" 2>/dev/null || { echo "modemsim did not start" >&2; exit 1; }
     sleep 0.1
   done
   echo "modemsim did not make its port" >&2

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when any is
-# missing; with --fuzz also those of the fuzz targets.
+# missing, and the locales the tests run under; with --fuzz also the packages
+# of the fuzz targets.
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev libgsm1-dev libtiff-dev libtiff-tools
           libasound2-dev fonts-dejavu-core libgtest-dev libgmock-dev xdg-utils sox
@@ -13,7 +14,10 @@ packages=(cmake g++ make pkg-config qt6-base-dev libgsm1-dev libtiff-dev libtiff
           x11-utils imagemagick tint2
           # The installation's tests check the desktop entries and make the
           # Debian package (its dependencies from dpkg-shlibdeps).
-          desktop-file-utils dpkg-dev)
+          desktop-file-utils dpkg-dev
+          # The programs load Qt's own translations for the user's language;
+          # the suite runs once more in German (tools/run-tests.sh).
+          qt6-translations-l10n locales)
 # The fuzz targets (tools/run-fuzz.sh) need clang and its libFuzzer runtime.
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)
@@ -22,9 +26,17 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# The suite runs in US English and in German (tools/run-tests.sh): the C
+# library must know both locales, or it runs the programs in its C locale.
+for l in en_US de_DE; do
+  locale -a 2>/dev/null | grep -qix "$l.utf-\?8" && continue
+  echo "generating the locale $l.UTF-8"
+  $sudo localedef -i "$l" -c -f UTF-8 -A /usr/share/locale/locale.alias "$l.UTF-8"
+done

@@ -23,7 +23,6 @@ programs=(murmel pellow echolet modemsim)
 demo_build "${programs[@]}"
 
 demo_state murmel
-demo_pellow_log
 if [ ! -f "$state/registry/HKLM.reg" ]; then
   # The device-control block holds the speed at offset 4: 115200 = 0x01C200.
   dcb=1c,00,00,00,00,c2,01$(printf ',00%.0s' $(seq 21))
@@ -47,5 +46,5 @@ demo_sim 1 "${clock[@]}" "$@"
 # Murmel's output folder is its current folder until the options name another.
 mkdir -p "$state/voice-mail"
 cd "$state/voice-mail"
-echo "state directory: $state (voice mail: $state/voice-mail)"
+demo_say_state " (voice mail: $state/voice-mail)"
 demo_run "$build/bin/murmel"

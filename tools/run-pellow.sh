@@ -10,7 +10,8 @@
 #
 # Arguments go to modemsim (see tools/modemsim/README.md). PELLOW_BUILD names
 # another build folder (a sanitizer build runs with the leak suppressions of
-# tools/lsan.supp); PELLOW_HOME keeps the state directory between runs.
+# tools/lsan.supp); PELLOW_HOME keeps the state directory between runs (else
+# a fresh one is made in TMPDIR and removed at the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/demo-kit.sh
@@ -19,9 +20,8 @@ programs=(pellow modemsim)
 demo_build "${programs[@]}"
 
 demo_state pellow
-demo_pellow_log
 # Only COM1 holds a modem, so the search need not wait on the other ports.
 demo_sim 1 "$@"
 
-echo "state directory: $state (serial log: $state/Pellow.log)"
+demo_say_state " (serial log: $state/Pellow.log)"
 demo_run "$build/bin/pellow"

@@ -6,6 +6,7 @@
 #   docs/pellow-main.png       the main window as the first start shows it
 #   docs/pellow-playing.png    the playing dialog of a voice mail
 #   docs/pellow-fax.png        the first page of a fax saved with File > Save as
+#   docs/leafor-fax.png        leafor at its first start, showing that fax opened from the list
 #   murmel (tools/run-murmel.sh, with tint2 as the panel that holds the tray):
 #   docs/murmel-dialog.png     the tray dialog, opened by a double click on its icon
 #   docs/murmel-tray-menu.png  the tray menu beside the icon, with the panel below
@@ -94,6 +95,15 @@ if taking pellow; then
   for _ in $(seq 100); do [ -s "$fax" ] && break; sleep 0.1; done
   sleep 0.5
   convert "$fax[0]" -resize 600x "$out/pellow-fax.png"
+
+  # The same fax opened from the list (Enter on its row): leafor's first start.
+  row "$main" 3
+  xdotool key --window "$main" Return
+  viewer=$(window "Pellow Viewer \\(Version 0.50\\)")
+  sleep 1.5
+  shot "$viewer" "$out/leafor-fax.png"
+  xdotool windowactivate --sync "$viewer" key alt+F4
+  for _ in $(seq 50); do xdotool getwindowname "$viewer" >/dev/null 2>&1 || break; sleep 0.1; done
 
   # The old voice mail played.
   row "$main" 0

@@ -4,7 +4,6 @@
 #include <QString>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace viewerrules {
 
@@ -51,9 +50,9 @@ bool ZoomKeyPasses(char32_t Key, const std::u32string& Text, std::size_t Caret, 
 }
 
 std::string ZoomText(double Zoom, char32_t DecimalSeparator) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.7g", Zoom);
-    QString text = QString::fromLatin1(buffer);
+    // With a point whatever the C library's numeric locale; the separator
+    // given decides alone.
+    QString text = QString::number(Zoom, 'g', 7);
     text.replace(QLatin1Char('.'), QString::fromUcs4(&DecimalSeparator, 1));
     return text.toStdString();
 }

@@ -3,6 +3,8 @@
 // cannot show (the port's settings and time-outs, other echo forms).
 #include "echolet/EcholetCom.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/App.h"
@@ -169,6 +172,26 @@ TEST_F(ComTest, AModemThatKeepsEchoingIsGivenUpAfterThreeTriesAndThePortStaysOpe
     EXPECT_FALSE(com.IsOpen());
 }
 
+TEST(EcholetPortFailure, TheBoxNamesThePortAndWhyWhereKnown) {
+    using R = serial::OpenFailure::Reason;
+    const struct {
+        const char* port;
+        serial::OpenFailure why;
+        const char* text;
+    } cases[] = {
+        {"COM2", {R::NoPort, ""}, "The port COM2 could not be opened: there is no such port."},
+        {"COM1", {R::Busy, "murmel (process 4711)"}, "The port COM1 could not be opened: it is in use by murmel (process 4711)."},
+        {"COM1", {R::Busy, ""}, "The port COM1 could not be opened: it is in use by another program."},
+        {"/dev/null", {R::Refused, ""}, "The port /dev/null could not be opened."},
+        {"", {R::NoPort, ""}, "The port  could not be opened: there is no such port."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PortFailureText(c.port, c.why), std::string(c.text) + "\nEcholet uses the port of Murmel's options.")
+            << c.port;
+}
+
+// Each time the port cannot be opened one box names it, where a silent
+// failure would leave the user's click without an answer.
 TEST_F(ComTest, APortThatCannotBeOpenedStaysClosed) {
     WriteProfile("Port", home.Path() + "/no-such-port");
     EXPECT_EQ(com.opencom(), 0);
@@ -176,6 +199,30 @@ TEST_F(ComTest, APortThatCannotBeOpenedStaysClosed) {
     WriteProfile("Port", "COM0");
     EXPECT_EQ(com.opencom(), 0);
     EXPECT_FALSE(com.IsOpen());
+    const auto p = Prompts();
+    ASSERT_EQ(p.size(), 2u);
+    for (const auto& [prompt, port] : {std::pair{p[0], home.Path() + "/no-such-port"}, std::pair{p[1], std::string("COM0")}}) {
+        EXPECT_EQ(prompt.kind, "error");
+        EXPECT_EQ(prompt.caption, "Echolet");
+        EXPECT_EQ(prompt.text, "The port " + port +
+                                   " could not be opened: there is no such port.\nEcholet uses the port of Murmel's options.");
+    }
+}
+
+// Also from the buttons: the greeting cannot be fetched from a port that
+// another program holds, and the box says who holds it.
+TEST_F(ComTest, APortHeldElsewhereIsNamedWithItsHolder) {
+    StartSim();
+    const serial::PortPtr held = serial::OpenPort("COM2");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(com.modem2file(TMessage::Outgoing), 0);
+    EXPECT_FALSE(com.IsOpen());
+    const auto p = Prompts();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].kind, "error");
+    EXPECT_EQ(p[0].text.rfind("The port COM2 could not be opened: it is in use by ", 0), 0u) << p[0].text;
+    EXPECT_NE(p[0].text.find("(process " + std::to_string(getpid()) + ")"), std::string::npos) << p[0].text;
+    EXPECT_TRUE(Transcript().empty());
 }
 
 TEST_F(ComTest, ASpeedThePortRefusesLeavesItOpenAndUntouched) {

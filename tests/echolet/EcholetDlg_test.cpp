@@ -107,10 +107,17 @@ TEST_F(DlgTest, NineButtonsOkAndCancelAllEnabled) {
         Button(d, b.name)->click();
         for (const auto& other : buttons) EXPECT_TRUE(Button(d, other.name)->isEnabled()) << b.name << " " << other.name;
     }
-    // The file buttons asked for their files (cancelled); the modem ones found no modem and said nothing.
+    // The modem ones found no port and said so, naming it; the file buttons
+    // asked for their files (cancelled), the modem is not asked for after a cancel.
     std::vector<std::string> kinds;
-    for (const auto& p : Prompts()) kinds.push_back(p.kind);
-    EXPECT_EQ(kinds, (std::vector<std::string>{"open", "open", "open", "open", "open"}));
+    for (const auto& p : Prompts()) {
+        kinds.push_back(p.kind);
+        if (p.kind == "error") {
+            EXPECT_EQ(p.text.rfind("The port COM2 could not be opened", 0), 0u) << p.text;
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"error", "error", "error", "error", "open", "open", "open", "open",
+                                               "open"}));
 }
 
 TEST_F(DlgTest, TheWindowMenuOffersTheAboutDialogBelowASeparator) {

@@ -119,7 +119,12 @@ void CheckPages(QWidget* Window, const std::string& Name) {
 
 class DialogTexts : public MainWindowTest {};
 
+// The paths it shows are a user's with a long name, as the defaults make
+// them, not the test's temporary folder, whose length is the machine's.
 TEST_F(DialogTexts, TheOptionsDialog) {
+    const std::string user = "/home/margarete.mustermann";
+    SetOption("LogFileName", (user + "/.local/state/pellow/Pellow.log").c_str());
+    SetOption("FaxAutoSaveDir", (user + "/Schreibtisch/").c_str());
     for (const auto& l : kLanguages) {
         SCOPED_TRACE(l.name);
         TLumbraAutostart::ResetFirstWrite();

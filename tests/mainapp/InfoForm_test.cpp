@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -97,6 +99,30 @@ TEST(InfoForm, The3comPagesShowTheModemsReplies) {
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.result(), mrOk);
     EXPECT_TRUE(r.Prompts().empty());
+}
+
+// The modem's pages are wider than the form's first size: the form grows to
+// show each line whole, in its fixed-pitch font, with no sideways scrolling
+// (as far as the screen is wide).
+TEST(InfoForm, TheFormFitsTheWidestLineOfThePages) {
+    for (const char* model : {"56k-pro", "sportster"}) {
+        SCOPED_TRACE(model);
+        Rig3com r(model, "[settings]\n");
+        TFormInfo3com& f = *FormInfo3com;
+        f.show();
+        const int first = f.width();
+        for (int p = 1; p < f.PageControl1->count(); ++p) {
+            f.PageControl1->setCurrentIndex(p);
+            QApplication::processEvents();
+            auto* memo = f.PageControl1->currentWidget()->findChild<QPlainTextEdit*>();
+            ASSERT_NE(memo, nullptr);
+            EXPECT_EQ(memo->horizontalScrollBar()->maximum(), 0)
+                << f.PageControl1->tabText(p).toStdString() << ": " << memo->toPlainText().toStdString();
+        }
+        EXPECT_GT(first, 360) << "the register page is wider than the form's own size";
+        EXPECT_LE(f.frameGeometry().width(), f.screen()->availableGeometry().width());
+        f.done(mrOk);
+    }
 }
 
 TEST(InfoForm, ARefusedQueryLeavesTheTextsAfterIt) {

@@ -135,9 +135,11 @@ TEST_F(MainListTest, EightTypeKeysWithAndWithoutText) {
 }
 
 TEST_F(MainListTest, CallerIdsDatesAndSizes) {
+    testkit::ScopedLocale german("de_DE");
     const TDateTime d = EncodeDate(2001, 3, 7) + EncodeTime(9, 5, 42, 0);
     modem->messages = {{1, 1, 3, "0815 4711", "12 s", d}, {2, 1, 3, "", "3 p", 0}};
     Start();
+    EXPECT_EQ(Cell(0, 2), "07.03.01 09:05");
     EXPECT_EQ(Cell(0, 1), "0815 4711");
     EXPECT_EQ(Cell(0, 2), mainrules::DateCellText(d));
     const std::string t = TimeToStr(d);

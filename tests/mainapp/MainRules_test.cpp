@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
+#include "testkit/TestKit.h"
 
 using namespace mainrules;
 
@@ -33,9 +36,19 @@ TEST(MainRulesTest, AnyKindButVoiceCountsAsFax) {
 
 TEST(MainRulesTest, DateCellDropsSecondsAndStaysEmptyWithoutDate) {
     const TDateTime d = EncodeDate(2001, 3, 7) + EncodeTime(9, 5, 42, 0);
-    const std::string full = TimeToStr(d);
-    ASSERT_EQ(full.substr(full.size() - 3), ":42");  // the test locale writes 24-hour times
-    EXPECT_EQ(DateCellText(d), DateToStr(d) + " " + full.substr(0, full.size() - 3));
+    {
+        testkit::ScopedLocale german("de_DE");
+        const std::string full = TimeToStr(d);
+        ASSERT_EQ(full.substr(full.size() - 3), ":42");  // the test locale writes 24-hour times
+        EXPECT_EQ(DateCellText(d), DateToStr(d) + " " + full.substr(0, full.size() - 3));
+        EXPECT_EQ(DateCellText(d), "07.03.01 09:05");
+        EXPECT_EQ(DateCellText(0), "");
+    }
+    // A 12-hour clock keeps its mark after the minutes.
+    testkit::ScopedLocale american("en_US");
+    const std::string full = QString::fromStdString(TimeToStr(d)).replace(QChar(0x202F), ' ').toStdString();
+    EXPECT_EQ(full, "9:05:42 AM");
+    EXPECT_EQ(QString::fromStdString(DateCellText(d)).replace(QChar(0x202F), ' ').toStdString(), "3/7/01 9:05 AM");
     EXPECT_EQ(DateCellText(0), "");
 }
 
@@ -128,7 +141,13 @@ TEST(MainRulesTest, AutoSaveNamesWithAndWithoutDate) {
     const TDateTime d = EncodeDate(2001, 3, 7) + EncodeTime(9, 5, 0, 0);
     EXPECT_EQ(AutoSaveFaxName("/tmp/f", d, 0), "/tmp/f/ FAX2001.03.07 09.05.00.tif");
     EXPECT_EQ(AutoSaveFaxName("/tmp/f/", d, 0), "/tmp/f/ FAX2001.03.07 09.05.00.tif");
-    EXPECT_EQ(AutoSaveFaxName("/tmp/f", 0, 37000.25), "/tmp/f/FAX-unkown37000.250000.tif");
+    {
+        testkit::ScopedLocale american("en_US");
+        EXPECT_EQ(AutoSaveFaxName("/tmp/f", 0, 37000.25), "/tmp/f/FAX-unkown37000.250000.tif");
+    }
+    // The number as the user's locale writes it.
+    testkit::ScopedLocale german("de_DE");
+    EXPECT_EQ(AutoSaveFaxName("/tmp/f", 0, 37000.25), "/tmp/f/FAX-unkown37000,250000.tif");
 }
 
 TEST(MainRulesTest, ViewerFileAndParameters) {

@@ -180,6 +180,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
+        // The window's texts are checked in English, whatever the machine's language.
+        locale_.emplace("en_US");
         homeEnv_.emplace("HOME", home.Path());
         language.SetLanguage(LangEnglish);
         Lang = &language;
@@ -216,6 +218,7 @@ protected:
         process::SetHaltHandler(savedHalt_);
         tempEnv_.reset();
         homeEnv_.reset();
+        locale_.reset();
     }
 
     // Makes the window as the program entry does, without its first Reload.
@@ -272,6 +275,7 @@ protected:
     std::unique_ptr<TFormMain> form;
 
 private:
+    std::optional<testkit::ScopedLocale> locale_;
     std::optional<ScopedEnv> homeEnv_;
     std::optional<ScopedEnv> tempEnv_;
     TFormMain::DetectFunction savedDetect_;

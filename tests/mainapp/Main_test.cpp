@@ -237,6 +237,41 @@ TEST_F(MainLogTest, DefaultLogInTheHomeFolder) {
     EXPECT_EQ(testkit::ReadFile(home.Path() + "/Pellow.log"), FirstLines());
 }
 
+// Without a private state directory the log is a file of the desktop's
+// state folder for the program, which the first start makes, private.
+TEST_F(MainLogTest, DefaultLogInTheDesktopsStateFolder) {
+    testkit::ScopedEnv pellowHome("PELLOW_HOME", std::nullopt);
+    for (const bool xdg : {true, false}) {
+        SCOPED_TRACE(xdg ? "XDG_STATE_HOME" : "~/.local/state");
+        const std::string base = xdg ? home.Path() + "/xdg-state" : home.Path() + "/.local/state";
+        testkit::ScopedEnv stateHome("XDG_STATE_HOME", xdg ? std::optional<std::string>(base) : std::nullopt);
+        Create();
+        EXPECT_TRUE(LogFileOn);
+        EXPECT_EQ(PellowOptions.LogFileName, base + "/pellow/Pellow.log");
+        EXPECT_EQ(testkit::ReadFile(base + "/pellow/Pellow.log"), FirstLines());
+        struct stat st {};
+        ASSERT_EQ(stat((base + "/pellow").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_FALSE(files::FileExists(home.Path() + "/Pellow.log"));
+        EXPECT_TRUE(Prompts().empty());
+        form.reset();
+        FormMain = nullptr;
+        std::fclose(LogTextFile);
+        LogTextFile = nullptr;
+    }
+}
+
+// A log file the user chose stays where it is, and no state folder is made for it.
+TEST_F(MainLogTest, AStoredLogNameStays) {
+    testkit::ScopedEnv pellowHome("PELLOW_HOME", std::nullopt);
+    testkit::ScopedEnv stateHome("XDG_STATE_HOME", home.Path() + "/state");
+    UseLog(LogPath());
+    Create();
+    EXPECT_EQ(PellowOptions.LogFileName, LogPath());
+    EXPECT_EQ(testkit::ReadFile(LogPath()), FirstLines());
+    EXPECT_FALSE(files::DirectoryExists(home.Path() + "/state"));
+}
+
 TEST_F(MainLogTest, LogOfSixtyThousandBytesStartsAfresh) {
     testkit::WriteFile(LogPath(), std::string(60000, 'x'));
     UseLog(LogPath());

@@ -299,6 +299,34 @@ TEST_F(PellowSettingsTest, TheLogFilePickerAndTheViewer) {
     EXPECT_EQ(launches.Calls(), (std::vector<std::string>{"/srv/log/old.log", "/srv/log/new.log"}));
 }
 
+// A log that no program of the desktop opens is named in a box; one that
+// opens needs no word.
+TEST_F(PellowSettingsTest, ALogThatCannotBeOpenedIsReported) {
+    Start();
+    PellowOptions.LogFileName = "/srv/log/pellow.log";
+    TFormPellowSettings& d = Show();
+    const struct {
+        int answer;
+        bool told;
+    } cases[] = {{shell::ErrNoAssociation, true}, {shell::ErrFileNotFound, true}, {shell::Started, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        testkit::ScopedLaunches desktop(c.answer);
+        d.ButtonViewLogfile->click();
+        EXPECT_EQ(desktop.Calls(), std::vector<std::string>{"/srv/log/pellow.log"});
+        const auto p = Prompts();
+        ASSERT_EQ(p.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(p[0].kind, "warning");
+            EXPECT_EQ(p[0].caption, "Pellow");
+            EXPECT_EQ(p[0].text, "The log file /srv/log/pellow.log could not be opened.");
+            EXPECT_EQ(p[0].buttons, std::vector<std::string>{"OK"});
+        }
+        ui->ClearPrompts();
+        EXPECT_TRUE(d.isVisible());
+    }
+}
+
 TEST_F(PellowSettingsTest, ALaterShowingOffersWhatOkWrote) {
     // The log runs and nothing is saved automatically in this run.
     Start();

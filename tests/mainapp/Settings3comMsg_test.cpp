@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
+#include <utility>
 
 #include "mainapp/ModemDialogsRig.h"
 #include "mainapp/WorkingForm.h"
@@ -134,6 +136,31 @@ TEST(Settings3comMsg, SavingSendsTheChangedValuesAndAlwaysTheFlags) {
     for (const char* line : {"ATE0V1+MFI=\"+49 30 1234\"", "ATE0V1+MCP=0815", "ATE0V1+MCR=3", "ATE0V1+MCG=7"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line;
     EXPECT_EQ(d.Ask("+MFI?"), "\"+49 30 1234\"\r\n");
+}
+
+// The rings list opens on the value the modem holds, so Down and Enter in
+// the open list choose the next value, as the user reads it there.
+TEST(Settings3comMsg, TheRingsListOpensOnTheModemsValue) {
+    for (const auto& [held, next] : {std::pair{"5", "6"}, std::pair{"3", "4"}}) {
+        SCOPED_TRACE(held);
+        Dialog d;
+        d.r.comm.ExecuteCommand(std::string("ATE0V1+MCR=") + held, "test");
+        d.Show();
+        TForm3ComMsgSettings& f = d.form;
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        f.ComboBoxKlingelzeichen->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(f.windowHandle(), Qt::Key_Down, Qt::AltModifier);
+        QWidget* open = QApplication::activePopupWidget();
+        ASSERT_NE(open, nullptr) << "Alt+Down opens the list";
+        QTest::keyClick(open->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(open->windowHandle(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(f.ComboBoxKlingelzeichen->currentText(), next);
+        const auto sent = d.Ok();
+        EXPECT_NE(std::find(sent.begin(), sent.end(), std::string("ATE0V1+MCR=") + next), sent.end())
+            << testing::PrintToString(sent);
+    }
 }
 
 // Keeps what the window's status text panel is given.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
+#include <QKeySequence>
+#include <QPushButton>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -76,6 +80,47 @@ TEST(App, PrimaryLanguageIdFromTheFirstLocaleVariableSet) {
         EXPECT_EQ(app::PrimaryLanguageId(), c.id)
             << (c.all ? c.all : "-") << " " << (c.messages ? c.messages : "-") << " " << (c.lang ? c.lang : "-");
     }
+}
+
+// In a process of the test's own: the application object as a program
+// makes it, then the name of the Delete key and the text of a Cancel button.
+[[noreturn]] static void ShowToolkitTexts() {
+    static int argc = 1;
+    static char name[] = "pellow";
+    static char* argv[] = {name, nullptr};
+    app::Application application(argc, argv);
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    const QString shown = QKeySequence(QKeySequence::Delete).toString(QKeySequence::NativeText) + " " +
+                          buttons.button(QDialogButtonBox::Cancel)->text();
+    std::fprintf(stderr, "[%s]\n", shown.toUtf8().constData());
+    std::_Exit(0);
+}
+
+// The toolkit's own texts (a key's name, a standard button) in the user's
+// language, from the application object that every program makes. The
+// toolkit reads the locale once per process, so each language runs in a
+// process of its own.
+TEST(App, TheToolkitsOwnTextsComeInTheUsersLanguage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* lang;
+        const char* texts;  // the Delete key's name and the Cancel button's text
+    } cases[] = {{"de_DE.UTF-8", "Entf Abbrechen"}, {"en_US.UTF-8", "Del Cancel"}, {"C.UTF-8", "Del Cancel"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        testkit::ScopedEnv platform("QT_QPA_PLATFORM", std::string("offscreen"));
+        testkit::ScopedEnv all("LC_ALL", std::nullopt);
+        testkit::ScopedEnv messages("LC_MESSAGES", std::nullopt);
+        testkit::ScopedEnv language("LANGUAGE", std::nullopt);
+        testkit::ScopedEnv lang("LANG", std::string(c.lang));
+        EXPECT_EXIT(ShowToolkitTexts(),
+            ::testing::ExitedWithCode(0), std::string("\\[") + c.texts + "\\]");
+    }
+}
+
+TEST(App, TheToolkitsTranslationsAreInstalled) {
+    EXPECT_TRUE(files::FileExists(app::ToolkitTranslationsFolder() + "/qtbase_de.qm"))
+        << app::ToolkitTranslationsFolder() << ": tools/install-deps.sh installs qt6-translations-l10n";
 }
 
 TEST(App, ExceptionTextGetsAFullStopAfterALetterOrDigit) {

@@ -169,6 +169,45 @@ TEST(Files, StateDirFollowsPellowHomeThenXdgThenHome) {
     EXPECT_EQ(files::StateDir(), "/home/me/.config/pellow");
 }
 
+TEST(Files, TheProgramsOwnFilesGoUnderPellowHomeElseTheDesktopsStateFolder) {
+    const struct {
+        const char* pellowHome;  // nullptr: not set
+        const char* stateHome;
+        const char* home;
+        const char* folder;
+    } cases[] = {
+        {"/run/pellow", "/home/me/state", "/home/me", "/run/pellow"},  // everything stays under PELLOW_HOME
+        {"/run/pellow//", nullptr, "/home/me", "/run/pellow"},
+        {nullptr, "/home/me/state", "/home/me", "/home/me/state/pellow"},
+        {"", "/var/state/me/", "/home/me", "/var/state/me/pellow"},  // an empty PELLOW_HOME counts as unset
+        {nullptr, nullptr, "/home/me", "/home/me/.local/state/pellow"},
+        {nullptr, "", "/home/me/", "/home/me/.local/state/pellow"},
+        {nullptr, "state", "/home/me", "/home/me/.local/state/pellow"},  // a relative path is no base folder
+        {nullptr, nullptr, nullptr, "./.local/state/pellow"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv p("PELLOW_HOME", c.pellowHome);
+        ScopedEnv x("XDG_STATE_HOME", c.stateHome);
+        ScopedEnv h("HOME", c.home);
+        EXPECT_EQ(files::StateDataDir(), c.folder)
+            << (c.pellowHome ? c.pellowHome : "-") << " " << (c.stateHome ? c.stateHome : "-") << " "
+            << (c.home ? c.home : "-");
+    }
+}
+
+TEST(Files, ForcedFoldersGetTheModeAskedFor) {
+    testkit::TempHome home;
+    const mode_t old = umask(022);
+    EXPECT_TRUE(files::ForceDirectories(home.Path() + "/a/b", 0700));
+    EXPECT_TRUE(files::ForceDirectories(home.Path() + "/c"));
+    umask(old);
+    for (const auto& [folder, mode] : {std::pair{"/a", 0700}, std::pair{"/a/b", 0700}, std::pair{"/c", 0755}}) {
+        struct stat st {};
+        ASSERT_EQ(stat((home.Path() + folder).c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 0777, static_cast<mode_t>(mode)) << folder;
+    }
+}
+
 TEST(Files, ExistenceSizeFoldersAndDeletion) {
     testkit::TempHome home;
     const std::string file = home.Path() + "/a.txt";

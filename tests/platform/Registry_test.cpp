@@ -450,6 +450,9 @@ TEST_F(Registry, TextWithANulSurvivesTheWritesOfOtherValues) {
     EXPECT_EQ(reg.GetDataSize("v"), 4);
 }
 
+// The machine's shared temporary folder, which every user can reach.
+const char* const kShared = "/tmp";
+
 // Runs Body as an ordinary user in a child process, its standard error going to ErrPath;
 // the child's exit code tells the first check that failed.
 int RunAsUser(const std::string& errPath, const std::function<int()>& body) {
@@ -473,13 +476,15 @@ int RunAsUser(const std::string& errPath, const std::function<int()>& body) {
 // Hives that belong to someone else, as /etc/pellow's machine hive belongs to root.
 TEST_F(Registry, AnotherUsersHivesReadButNeverChange) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-    const std::string dir = home.Path() + "/registry";
+    // The other user must reach the hives, whatever TMPDIR lets others do.
+    testkit::TempHome shared(kShared);
+    const std::string dir = shared.Path() + "/registry";
     ASSERT_TRUE(files::ForceDirectories(dir));
-    ASSERT_EQ(chmod(home.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.Path().c_str(), 0755), 0);
     testkit::WriteFile(registry::HivePath(THive::HKLM),
                        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Lumbra]\n\"v\"=\"machine\"\n");
     testkit::WriteFile(Hkcu(), "not a hive");
-    const std::string err = home.Path() + "/stderr.txt";
+    const std::string err = shared.Path() + "/stderr.txt";
     const int rc = RunAsUser(err, [] {
         TRegistry lm(THive::HKLM);
         if (registry::HiveWritable(THive::HKLM)) return 1;
@@ -505,14 +510,15 @@ TEST_F(Registry, AnotherUsersHivesReadButNeverChange) {
 // change replaces what it holds with the little that change would make.
 TEST_F(Registry, AnUnreadableHiveIsNeverReplaced) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-    const std::string dir = home.Path() + "/registry";
+    testkit::TempHome shared(kShared);
+    const std::string dir = shared.Path() + "/registry";
     ASSERT_TRUE(files::ForceDirectories(dir));
-    ASSERT_EQ(chmod(home.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.Path().c_str(), 0755), 0);
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
     const std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"the user's\"\n";
     testkit::WriteFile(Hkcu(), text);
     ASSERT_EQ(chmod(Hkcu().c_str(), 0622), 0);  // others may write it, not read it
-    const int rc = RunAsUser(home.Path() + "/stderr.txt", [] {
+    const int rc = RunAsUser(shared.Path() + "/stderr.txt", [] {
         TRegistry reg;
         if (reg.KeyExists("K")) return 1;
         if (reg.OpenKey("K", true)) return 2;

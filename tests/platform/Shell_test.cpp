@@ -221,6 +221,28 @@ TEST_F(DesktopLauncher, OpensWithXdgOpenFromPath) {
     EXPECT_NE(seen.find("\nhttps://pellow.example.org/\n"), std::string::npos) << seen;
 }
 
+// xdg-open's verdict is waited for: where no program opens the target it
+// ends at once with its failure; one still busy after the wait is opening it.
+TEST_F(DesktopLauncher, XdgOpensVerdictDecides) {
+    const struct {
+        const char* body;
+        int answer;
+    } cases[] = {
+        {"exit 0", shell::Started},         {"exit 3", shell::ErrNoAssociation},
+        {"exit 4", shell::ErrNoAssociation}, {"exit 2", shell::ErrFileNotFound},
+        {"kill -9 $$", shell::ErrNoAssociation}, {"sleep 2", shell::Started},
+    };
+    const auto wait = shell::OpenWait();
+    EXPECT_EQ(wait, std::chrono::seconds(3));
+    shell::SetOpenWait(std::chrono::milliseconds(500));
+    ScopedEnv path("PATH", home_.Path() + ":/usr/bin:/bin");
+    for (const auto& c : cases) {
+        MakeFile(home_.Path() + "/xdg-open", std::string("#!/bin/sh\n") + c.body + "\n", true);
+        EXPECT_EQ(shell::Execute("notepad.exe", "\"" + home_.Path() + "/Pellow.log\""), c.answer) << c.body;
+    }
+    shell::SetOpenWait(wait);
+}
+
 TEST_F(DesktopLauncher, WithoutADefaultHandlerNothingOpens) {
     ScopedEnv path("PATH", home_.Path());
     EXPECT_EQ(shell::Execute("mailto:bugs@pellow.example.org"), shell::ErrNoAssociation);

@@ -68,14 +68,24 @@ protected:
     const std::string log = home.Path() + "/ui.log";
 };
 
+// Before OLE is tried: the application object finds no display.
 TEST_F(MurmelProgram, WithoutADisplayItSaysSoAndEnds) {
     QProcessEnvironment env = Env(log);
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
-    MurmelRun run(program, {}, env);
-    EXPECT_EQ(run.Wait(20000), 0);
-    EXPECT_EQ(testkit::ReadFile(log), "message\tMurmel\tError on initiaizing OLE.\n");
+    const std::string err = home.Path() + "/stderr.txt";
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setStandardErrorFile(QString::fromStdString(err));
+    process.start(QString::fromStdString(program), {});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(testkit::ReadFile(err).rfind("murmel: needs a graphical display, but none is set for the platform \"xcb\"", 0),
+              0u)
+        << testkit::ReadFile(err);
+    EXPECT_FALSE(std::filesystem::exists(log));
     EXPECT_FALSE(std::filesystem::exists(registry::HivePath(registry::THive::HKCR)));
 }
 

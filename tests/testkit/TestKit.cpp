@@ -10,8 +10,10 @@
 
 namespace testkit {
 
-TempHome::TempHome() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "pellow-test-XXXXXX").string();
+TempHome::TempHome() : TempHome(std::filesystem::temp_directory_path().string()) {}
+
+TempHome::TempHome(const std::string& Parent) {
+    std::string tmpl = (std::filesystem::path(Parent) / "pellow-test-XXXXXX").string();
     char* made = mkdtemp(tmpl.data());
     if (!made) throw std::runtime_error("mkdtemp failed");
     path_ = made;
@@ -38,6 +40,26 @@ TempHome::~TempHome() {
     }
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+ScopedLocale::ScopedLocale(const std::string& Name) {
+    const std::pair<const char*, std::optional<std::string>> vars[] = {
+        {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANGUAGE", std::nullopt}, {"LANG", Name + ".UTF-8"}};
+    for (const auto& [var, value] : vars) {
+        const char* v = std::getenv(var);
+        saved_.emplace_back(var, v ? std::optional<std::string>(v) : std::nullopt);
+        if (value) setenv(var, value->c_str(), 1);
+        else unsetenv(var);
+    }
+    QLocale::setDefault(QLocale(QString::fromStdString(Name)));
+}
+
+ScopedLocale::~ScopedLocale() {
+    QLocale::setDefault(previous_);
+    for (const auto& [var, value] : saved_) {
+        if (value) setenv(var.c_str(), value->c_str(), 1);
+        else unsetenv(var.c_str());
+    }
 }
 
 ScopedEnv::ScopedEnv(std::string Name, const std::optional<std::string>& Value) : name_(std::move(Name)) {

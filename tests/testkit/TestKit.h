@@ -2,6 +2,8 @@
 // Shared test fixtures: a private state directory and the scripted UI.
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +22,10 @@ namespace testkit {
 class TempHome {
 public:
     TempHome();
+    // Below Parent instead of the temporary folder: a test that acts as
+    // another user needs a home that user can reach ("/tmp"), whatever the
+    // folders above TMPDIR let others do.
+    explicit TempHome(const std::string& Parent);
     ~TempHome();
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
@@ -57,6 +63,24 @@ public:
 private:
     ui::ScriptedUi* ui_;
     std::unique_ptr<ui::UserInterface> previous_;
+};
+
+// The user's locale as the programs read it, set to Name ("de_DE",
+// "en_US") for the object's lifetime: LANG (Name.UTF-8, no LC_ALL,
+// LC_MESSAGES or LANGUAGE), which chooses the programs' language, and the
+// GUI toolkit's default locale, whose formats they write dates, times and
+// numbers in. A test that reads a language or a format sets the locale it
+// expects, whatever the machine's is.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const std::string& Name);
+    ~ScopedLocale();
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    QLocale previous_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 std::string ReadFile(const std::string& path);

@@ -46,6 +46,8 @@ class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         app::SetTitle("Pellow Fax Viewer");
+        // Numbers and texts as a US-English user has them, whatever the machine's locale.
+        locale_.emplace("en_US");
         dir = home.Path() + "/faxes";
         mkdir(dir.c_str(), 0700);
         savedHalt_ = process::SetHaltHandler([this](int Code) { halts.push_back(Code); });
@@ -54,6 +56,7 @@ protected:
     void TearDown() override {
         form.reset();
         process::SetHaltHandler(savedHalt_);
+        locale_.reset();
     }
 
     // The window as the program makes it, with its command line, not yet shown.
@@ -101,6 +104,7 @@ protected:
 
 private:
     std::function<void(int)> savedHalt_;
+    std::optional<testkit::ScopedLocale> locale_;
 };
 
 }  // namespace viewertest
