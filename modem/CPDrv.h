@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Serial.h"
 
 class QTimer;
@@ -159,7 +160,7 @@ private:
     // first time after 86.4 ms.
     struct TWait {
         uint32_t Start;
-        std::chrono::steady_clock::time_point PumpMark;
+        TickClock::time_point PumpMark;
         bool Readable = false;  // the last poll said bytes had come
     };
     // The polling timer keeps out of the receive queue while a reader waits.
