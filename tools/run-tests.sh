@@ -34,22 +34,19 @@ fuzz_seconds=${PELLOW_FUZZ_SECONDS:-15}
 stage "tests" ctest --test-dir build --output-on-failure -j"$jobs"
 
 # The second run: the machine's locale, time zone and temporary folder must
-# not matter. Every LC_ variable goes, so LANG decides. It runs the units
-# that format and parse dates, numbers and texts and write files (support,
-# platform, viewer, voice, Echolet, Murmel), but not the fault and line-speed
-# matrices (Faults/..., Lines/MainSimSlowLine/...) nor Pellow's whole-window
-# and whole-program runs: those repeat runs against one fault, one speed of
-# the line or one window, whose texts, dates and files the units read as
-# well, and together they take most of the suite's time, where CI has twenty
-# minutes for everything.
+# not matter. Every LC_ variable goes, so LANG decides. It leaves out the
+# fault and line-speed matrices (Faults/..., Lines/MainSimSlowLine/...):
+# each cell repeats a run of a program or a worker against one fault or one
+# speed of the line, whose texts, dates and files the rest of the suite
+# reads as well, and together they take over half the suite's time and its
+# slowest test, where CI has twenty minutes for everything.
 elsewhere=$(mktemp -d "${TMPDIR:-/tmp}/pellow-tests-in-a-rather-long-temporary-folder-name-XXXXXX")
 mkdir "$elsewhere/and-one-more-level"
 unset_lc=()
 for v in $(compgen -e); do [[ $v = LC_* || $v = LANGUAGE ]] && unset_lc+=(-u "$v"); done
 stage "tests in German, time zone Pacific/Chatham, TMPDIR $elsewhere/and-one-more-level" \
   env "${unset_lc[@]}" LANG=de_DE.UTF-8 TZ=Pacific/Chatham TMPDIR="$elsewhere/and-one-more-level" \
-  ctest --test-dir build --output-on-failure -j"$jobs" -L 'support|platform|viewer|voice|echolet|murmel' \
-  -E '^(Faults/|Lines/MainSimSlowLine)'
+  ctest --test-dir build --output-on-failure -j"$jobs" -E '^(Faults/|Lines/MainSimSlowLine)'
 rm -rf "$elsewhere"
 
 # Murmel's tests, the sound device's and the registry's stress test, whose threads meet the GUI thread,
