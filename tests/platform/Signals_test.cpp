@@ -6,15 +6,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "testkit/App.h"
+
 namespace {
 
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "signals-test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
+using testkit::App;
 
 int PumpUntil(const int& Calls, int Want) {
     QElapsedTimer t;

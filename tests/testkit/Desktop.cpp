@@ -47,6 +47,7 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
         missing_ += " not installed (tools/install-deps.sh installs them)";
         return;
     }
+    installed_ = true;
     std::string tmpl = std::filesystem::temp_directory_path().string() + "/pellow-desktop-XXXXXX";
     if (!mkdtemp(tmpl.data())) {
         missing_ = "no folder for the desktop's logs";
@@ -64,7 +65,7 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
     xvfb_ = std::make_unique<Program>(
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
                                  "tcp"},
-        Program::Options{{}, dir_ + "/xvfb.log", fds[1], ""});
+        Program::Options{.Output = dir_ + "/xvfb.log", .PassFd = fds[1], .EndsWithTest = true});
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -78,8 +79,9 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
     display_ = ":" + number;
 
     if (opt_.WindowManager) {
-        wm_ = std::make_unique<Program>(std::vector<std::string>{"openbox", "--sm-disable"},
-                                        Program::Options{Env(), dir_ + "/openbox.log", -1, ""});
+        wm_ = std::make_unique<Program>(
+            std::vector<std::string>{"openbox", "--sm-disable"},
+            Program::Options{.Env = Env(), .Output = dir_ + "/openbox.log", .EndsWithTest = true});
         // The window manager has taken the screen once it tells its desktops.
         if (!WaitFor([&] { return XdotoolOk({"get_num_desktops"}); }, 30)) {
             missing_ = "openbox did not take the screen";
@@ -88,8 +90,9 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
     }
     if (opt_.Tray) {
         WriteFile(dir_ + "/tint2rc", kPanelRc);
-        panel_ = std::make_unique<Program>(std::vector<std::string>{"tint2", "-c", dir_ + "/tint2rc"},
-                                           Program::Options{Env(), dir_ + "/tint2.log", -1, ""});
+        panel_ = std::make_unique<Program>(
+            std::vector<std::string>{"tint2", "-c", dir_ + "/tint2rc"},
+            Program::Options{.Env = Env(), .Output = dir_ + "/tint2.log", .EndsWithTest = true});
         // The panel is up once its window is; it then owns the tray selection.
         if (!WaitFor([&] { return !WindowsOfClass("^[Tt]int2$").empty(); }, 30)) {
             missing_ = "tint2 did not start (" + dir_ + "/tint2.log)";

@@ -2,7 +2,8 @@
 // A private desktop for the tests that drive a program as a user does: an X
 // server (Xvfb) on a free display, a light window manager (openbox) and, when
 // asked, a panel with a notification area (tint2), and xdotool to type and
-// click. A test whose tools are missing skips, naming them (Missing()).
+// click. A test whose tools are missing skips, naming them (Missing()). Its
+// programs end with the test's process, also when that is killed.
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ public:
 
     // Empty when the desktop stands; else what is missing or did not start.
     const std::string& Missing() const { return missing_; }
+    // Whether the programs it needs are installed: when they are and
+    // Missing() is not empty, the desktop failed to start.
+    bool Installed() const { return installed_; }
     // ":N".
     const std::string& Display() const { return display_; }
     // What a program needs to show its windows here (DISPLAY, the xcb platform).
@@ -69,6 +73,7 @@ public:
 private:
     Options opt_;
     std::string missing_;
+    bool installed_ = false;
     std::string display_;
     std::string dir_;
     std::unique_ptr<Program> xvfb_;
