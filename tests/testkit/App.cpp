@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <memory>
 #include <stdexcept>
 
 namespace testkit {
@@ -11,7 +10,7 @@ namespace testkit {
 namespace {
 
 struct State {
-    std::unique_ptr<app::Application> app;
+    app::Application* app = nullptr;
     std::string platform;
     // The application object keeps argc and argv for its lifetime and takes
     // its own options (-platform) out of them.
@@ -22,9 +21,12 @@ struct State {
     std::string title;
 };
 
+// Never destroyed: a program that runs no tests (a benchmark) keeps its
+// application object until the process ends; deleting it among the static
+// objects at exit would reach into parts of Qt already gone.
 State& Current() {
-    static State state;
-    return state;
+    static State* const state = new State;
+    return *state;
 }
 
 // Makes the object before the first test where the program asks for that,
@@ -36,7 +38,10 @@ public:
         App();
         if (!Current().title.empty()) app::SetTitle(Current().title);
     }
-    void TearDown() override { Current().app.reset(); }
+    void TearDown() override {
+        delete Current().app;
+        Current().app = nullptr;
+    }
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
@@ -57,7 +62,7 @@ app::Application& App(const std::string& Platform) {
     s.argv[2] = s.value.data();
     s.argv[3] = nullptr;
     s.argc = 3;
-    s.app = std::make_unique<app::Application>(s.argc, s.argv);
+    s.app = new app::Application(s.argc, s.argv);
     return *s.app;
 }
 

@@ -2,7 +2,8 @@
 // The application object of a test program: our programs' own
 // (app::Application, whose default handler shows what an event handler lets
 // through), made once and deleted after the last test, before the process
-// ends, so that nothing of Qt outlives it.
+// ends, so that nothing of Qt outlives it (a benchmark, which runs no tests,
+// keeps it to its end).
 #include <string>
 
 #include "platform/App.h"
