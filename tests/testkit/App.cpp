@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
+#include <vector>
+
+#include "testkit/Desktop.h"
+#include "testkit/TestKit.h"
 
 namespace testkit {
 
@@ -18,7 +23,10 @@ struct State {
     int argc = 0;
     char* argv[4] = {};
     bool everyTest = false;
+    bool onDesktop = false;
     std::string title;
+    std::unique_ptr<Desktop> desktop;
+    std::vector<std::unique_ptr<ScopedEnv>> desktopEnv;
 };
 
 // Never destroyed: a program that runs no tests (a benchmark) keeps its
@@ -34,13 +42,24 @@ State& Current() {
 class AppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        if (!Current().everyTest) return;
-        App();
-        if (!Current().title.empty()) app::SetTitle(Current().title);
+        State& s = Current();
+        if (!s.everyTest) return;
+        if (s.onDesktop) {
+            s.desktop = std::make_unique<Desktop>();
+            if (s.desktop->Missing().empty())
+                for (const auto& [name, value] : s.desktop->Env())
+                    s.desktopEnv.push_back(std::make_unique<ScopedEnv>(name, value));
+        }
+        App(s.desktopEnv.empty() ? "offscreen" : "xcb");
+        if (!s.title.empty()) app::SetTitle(s.title);
     }
+    // The application object goes before its X server.
     void TearDown() override {
-        delete Current().app;
-        Current().app = nullptr;
+        State& s = Current();
+        delete s.app;
+        s.app = nullptr;
+        s.desktopEnv.clear();
+        s.desktop.reset();
     }
 };
 
@@ -70,6 +89,16 @@ bool AppForEveryTest(const std::string& Title) {
     Current().everyTest = true;
     Current().title = Title;
     return true;
+}
+
+bool AppOnDesktopForEveryTest(const std::string& Title) {
+    Current().onDesktop = true;
+    return AppForEveryTest(Title);
+}
+
+Desktop& AppDesktop() {
+    if (!Current().desktop) throw std::logic_error("no desktop: the program did not ask for one");
+    return *Current().desktop;
 }
 
 }  // namespace testkit

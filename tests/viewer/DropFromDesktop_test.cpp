@@ -46,36 +46,12 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kStepLimit = std::chrono::seconds(30);
 
 // The private desktop (Xvfb with openbox) and the application object of
-// this process, which shows its windows there. Without Xvfb, xdotool or
-// openbox the tests skip, saying which is missing.
-class DesktopEnvironment : public ::testing::Environment {
-public:
-    // Made at the first call, it stands until the process ends, after the
-    // application object.
-    static testkit::Desktop& Screen() {
-        static testkit::Desktop desktop;
-        return desktop;
-    }
-    void SetUp() override {
-        if (!Screen().Installed()) {
-            testkit::App();
-            return;
-        }
-        ASSERT_EQ(Screen().Missing(), "");
-        // The drag source, another program, shows its window there too.
-        for (const auto& [name, value] : Screen().Env())
-            env_.push_back(std::make_unique<testkit::ScopedEnv>(name, value));
-        testkit::App("xcb");
-        app::SetTitle("Pellow Fax Viewer");
-    }
-
-private:
-    std::vector<std::unique_ptr<testkit::ScopedEnv>> env_;
-};
-const auto* const kDesktop = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment);
+// this process, which shows its windows there, as does the drag source.
+// Without Xvfb, xdotool or openbox the tests skip, saying which is missing.
+const bool kApp = testkit::AppOnDesktopForEveryTest("Pellow Fax Viewer");
 
 // Runs xdotool with Words on the desktop to its end (from any thread); true when it succeeded.
-bool Xdotool(const std::vector<std::string>& Words) { return DesktopEnvironment::Screen().XdotoolOk(Words); }
+bool Xdotool(const std::vector<std::string>& Words) { return testkit::AppDesktop().XdotoolOk(Words); }
 
 // What the pointer's drive waits for, set by the test's thread.
 struct Heard {
@@ -133,7 +109,8 @@ private:
 class DesktopDropTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!DesktopEnvironment::Screen().Installed()) GTEST_SKIP() << DesktopEnvironment::Screen().Missing();
+        if (!testkit::AppDesktop().Installed()) GTEST_SKIP() << testkit::AppDesktop().Missing();
+        ASSERT_EQ(testkit::AppDesktop().Missing(), "");
         dir = home.Path() + "/faxes";
         mkdir(dir.c_str(), 0700);
         leafor::FaxIsTemporary = false;
