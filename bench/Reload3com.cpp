@@ -9,12 +9,12 @@
 #include "bench/BenchKit.h"
 #include "modem/CommClass.h"
 #include "modem/Modem_3com.h"
-#include "modem/PumpApp.h"
+#include "testkit/App.h"
 #include "testkit/ModemSim.h"
 #include "testkit/TestKit.h"
 
 int main() {
-    modemtest::EnsureApp();
+    testkit::App();
     bench::ScriptUi();
     constexpr int kBaud = 57600, kMessages = 60;
     testkit::TempHome home;

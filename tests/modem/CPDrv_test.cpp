@@ -5,14 +5,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "modem/PumpApp.h"
+#include "testkit/App.h"
 #include "platform/App.h"
 #include "platform/Exceptions.h"
 #include "platform/PtyPair.h"
 #include "testkit/FakePort.h"
 #include "testkit/TestKit.h"
 
-using modemtest::EnsureApp;
 using ptytest::CpuMeter;
 using ptytest::PtyPair;
 using ptytest::Since;
@@ -493,7 +492,7 @@ TEST_F(FakeDriver, AVanishedPortEndsTheReadAtOnce) {
 // A close asked for while the program waits for the modem ends the read at
 // its next message pump, and every later wait at once, until resumed.
 TEST_F(FakeDriver, AbortedWaitsEndAtTheNextPump) {
-    EnsureApp();
+    testkit::App();
     ASSERT_TRUE(driver.Connect());
     driver.SetInputTimeout(5000);
     QTimer::singleShot(150, [&] { driver.AbortWaits(); });
@@ -534,7 +533,7 @@ TEST_F(FakeDriver, ReadPumpsFirstAfter86msThenEvery43ms) {
 }
 
 TEST_F(FakeDriver, AHandlerThatClosesThePortDuringARead) {
-    EnsureApp();
+    testkit::App();
     ASSERT_TRUE(driver.Connect());
     driver.SetInputTimeout(1000);
     QTimer::singleShot(100, &driver, [&] { driver.Disconnect(); });
@@ -548,7 +547,7 @@ TEST_F(FakeDriver, AHandlerThatClosesThePortDuringARead) {
 // ---- the polling timer ----
 
 TEST_F(FakeDriver, PollingDropsWhatArrivesBetweenReads) {
-    EnsureApp();
+    testkit::App();
     ASSERT_TRUE(driver.Connect());
     fake->Feed("RING\r\n");
     RunEvents(200);
@@ -557,7 +556,7 @@ TEST_F(FakeDriver, PollingDropsWhatArrivesBetweenReads) {
 }
 
 TEST_F(FakeDriver, PollingHandsBytesToTheDataEvent) {
-    EnsureApp();
+    testkit::App();
     std::string seen;
     driver.OnReceiveData = [&](TCommPortDriver* sender, const void* data, uint32_t size) {
         EXPECT_EQ(sender, &driver);
@@ -586,7 +585,7 @@ TEST_F(FakeDriver, PollingTakesMoreThanTheBufferOverSeveralTicks) {
 }
 
 TEST_F(FakeDriver, PollingLeavesTheBytesToARunningRead) {
-    EnsureApp();
+    testkit::App();
     std::string polled;
     driver.OnReceiveData = [&](TCommPortDriver*, const void* data, uint32_t size) {
         polled.append(static_cast<const char*>(data), size);
@@ -600,7 +599,7 @@ TEST_F(FakeDriver, PollingLeavesTheBytesToARunningRead) {
 }
 
 TEST_F(FakeDriver, ANewPollingDelayRestartsTheTimer) {
-    EnsureApp();
+    testkit::App();
     ASSERT_TRUE(driver.Connect());
     auto* timer = driver.findChild<QTimer*>();
     ASSERT_NE(timer, nullptr);

@@ -64,7 +64,7 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
     xvfb_ = std::make_unique<Program>(
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
                                  "tcp"},
-        Program::Options{{}, dir_ + "/xvfb.log", fds[1], ""});
+        Program::Options{.Output = dir_ + "/xvfb.log", .PassFd = fds[1], .EndsWithTest = true});
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -85,8 +85,9 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
     own["XDG_DATA_HOME"] = dir_ + "/data";
     own["XDG_DATA_DIRS"] = "/usr/local/share:/usr/share";
     if (opt_.WindowManager) {
-        wm_ = std::make_unique<Program>(std::vector<std::string>{"openbox", "--sm-disable"},
-                                        Program::Options{own, dir_ + "/openbox.log", -1, ""});
+        wm_ = std::make_unique<Program>(
+            std::vector<std::string>{"openbox", "--sm-disable"},
+            Program::Options{.Env = own, .Output = dir_ + "/openbox.log", .EndsWithTest = true});
         // The window manager has taken the screen once it tells its desktops.
         if (!WaitFor([&] { return XdotoolOk({"get_num_desktops"}); }, 90)) {
             error_ = "openbox did not take the screen: " + ReadFile(dir_ + "/openbox.log");
@@ -95,8 +96,9 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
     }
     if (opt_.Tray) {
         WriteFile(dir_ + "/tint2rc", kPanelRc);
-        panel_ = std::make_unique<Program>(std::vector<std::string>{"tint2", "-c", dir_ + "/tint2rc"},
-                                           Program::Options{own, dir_ + "/tint2.log", -1, ""});
+        panel_ = std::make_unique<Program>(
+            std::vector<std::string>{"tint2", "-c", dir_ + "/tint2rc"},
+            Program::Options{.Env = own, .Output = dir_ + "/tint2.log", .EndsWithTest = true});
         // The panel is up once its window is; it then owns the tray selection.
         if (!WaitFor([&] { return !WindowsOfClass("^[Tt]int2$").empty(); }, 90)) {
             error_ = "tint2 did not start: " + ReadFile(dir_ + "/tint2.log");

@@ -3,7 +3,8 @@
 // server (Xvfb) on a free display, a light window manager (openbox) and, when
 // asked, a panel with a notification area (tint2), and xdotool to type and
 // click. A test whose tools are missing skips, naming them (Missing()); one
-// whose desktop does not come up fails (Error()).
+// whose desktop does not come up fails (Error()). Its programs end with the
+// test's process, also when that is killed.
 #include <memory>
 #include <string>
 #include <vector>
