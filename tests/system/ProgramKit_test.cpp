@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "testkit/App.h"
 #include "testkit/Desktop.h"
@@ -169,6 +170,43 @@ TEST(DesktopKit, AWindowIsFoundTakesTheFocusAndGetsTheKeys) {
     desktop.Key("Return");
     EXPECT_EQ(box.Wait(10), 7);
     EXPECT_TRUE(testkit::WaitFor([&] { return !desktop.Exists(window); }, 10));
+}
+
+// The X server's times of the button presses that xev reported in Events.
+std::vector<long> PressTimes(const std::string& Events) {
+    std::vector<long> times;
+    for (std::size_t at = Events.find("ButtonPress event"); at != std::string::npos;
+         at = Events.find("ButtonPress event", at + 1)) {
+        const std::size_t time = Events.find(" time ", at);
+        if (time != std::string::npos) times.push_back(std::atol(Events.c_str() + time + 6));
+    }
+    return times;
+}
+
+// Two clicks at one place are two clicks, however soon the second is asked
+// for: its press comes later than the toolkits' double-click time after the
+// first's. A double click's presses come within it.
+TEST(DesktopKit, TwoClicksAreNeverOneDoubleClick) {
+    testkit::TempHome home;
+    testkit::Desktop desktop;
+    if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
+    ASSERT_TRUE(desktop.Error().empty()) << desktop.Error();
+    if (!testkit::HaveProgram("xev")) GTEST_SKIP() << "xev not installed (x11-utils)";
+    const std::string events = home.Path() + "/events";
+    Program xev({"xev", "-name", "kit clicks", "-geometry", "200x200", "-event", "button"},
+                {desktop.Env(), events, -1, ""});
+    const std::string window = desktop.WaitForWindow("^kit clicks$", 30);
+    ASSERT_FALSE(window.empty());
+    desktop.Click(window, 100, 100);
+    desktop.Click(window, 100, 100);
+    desktop.Click(window, 100, 100, 1, 2);
+    std::vector<long> presses;
+    EXPECT_TRUE(testkit::WaitFor([&] { return (presses = PressTimes(testkit::ReadFile(events))).size() >= 4; }, 10));
+    ASSERT_EQ(presses.size(), 4u) << testkit::ReadFile(events);
+    const long doubleClick = testkit::Desktop::kDoubleClickTime.count();
+    EXPECT_GT(presses[1] - presses[0], doubleClick) << "the second click";
+    EXPECT_GT(presses[2] - presses[1], doubleClick) << "the double click's first press";
+    EXPECT_LT(presses[3] - presses[2], doubleClick) << "the double click's second press";
 }
 
 // Last of this program: from here on it has an application object.

@@ -188,8 +188,15 @@ void Desktop::Key(const std::string& Keys) const { XdotoolOk({"key", "--delay", 
 void Desktop::Type(const std::string& Text) const { XdotoolOk({"type", "--delay", "60", Text}); }
 
 void Desktop::Click(const std::string& Window, int X, int Y, int Button, int Repeat) const {
+    // Clicks that are not meant as one double click come further apart than
+    // the double-click time, as a hand's do: the program's toolkit would
+    // take a press soon after the last one, at its place, as the second of a
+    // double click (Qt then hands on the double click alone, no press).
+    std::this_thread::sleep_until(lastClick_ + kDoubleClickTime + std::chrono::milliseconds(100));
     XdotoolOk({"mousemove", "--window", Window, std::to_string(X), std::to_string(Y)});
+    // A double click's presses come 80 ms apart, well within that time.
     XdotoolOk({"click", "--repeat", std::to_string(Repeat), "--delay", "80", std::to_string(Button)});
+    lastClick_ = std::chrono::steady_clock::now();
 }
 
 std::vector<std::string> Desktop::TrayIcons(const std::string& Class) const {
