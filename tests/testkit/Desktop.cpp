@@ -76,6 +76,13 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
         return;
     }
     display_ = ":" + number;
+    // On a loaded machine the first client can find the server not yet
+    // answering although it has told its number; a window manager started
+    // then ends at once.
+    if (!WaitFor([&] { return XdotoolOk({"getdisplaygeometry"}); }, 90)) {
+        error_ = "Xvfb took no client: " + ReadFile(dir_ + "/xvfb.log");
+        return;
+    }
 
     // The window manager and the panel read the machine's own settings,
     // whatever private desktop folders the test has set for the programs.
@@ -85,12 +92,24 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
     own["XDG_DATA_HOME"] = dir_ + "/data";
     own["XDG_DATA_DIRS"] = "/usr/local/share:/usr/share";
     if (opt_.WindowManager) {
-        wm_ = std::make_unique<Program>(
-            std::vector<std::string>{"openbox", "--sm-disable"},
-            Program::Options{.Env = own, .Output = dir_ + "/openbox.log", .EndsWithTest = true});
-        // The window manager has taken the screen once it tells its desktops.
-        if (!WaitFor([&] { return XdotoolOk({"get_num_desktops"}); }, 90)) {
-            error_ = "openbox did not take the screen: " + ReadFile(dir_ + "/openbox.log");
+        // The window manager has taken the screen once it tells its desktops;
+        // one that gave up on the display is started again.
+        int starts = 0;
+        const bool up = WaitFor(
+            [&] {
+                if (!wm_ || (!wm_->Running() && starts < 3)) {
+                    wm_ = std::make_unique<Program>(
+                        std::vector<std::string>{"openbox", "--sm-disable"},
+                        Program::Options{.Env = own, .Output = dir_ + "/openbox.log", .EndsWithTest = true});
+                    ++starts;
+                }
+                return XdotoolOk({"get_num_desktops"});
+            },
+            90);
+        if (!up) {
+            error_ = "openbox did not take the screen in " + std::to_string(starts) +
+                     " starts: " + ReadFile(dir_ + "/openbox.log") +
+                     (xvfb_->Running() ? "" : "; Xvfb has ended: " + ReadFile(dir_ + "/xvfb.log"));
             return;
         }
     }
