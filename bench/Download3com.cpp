@@ -10,6 +10,7 @@
 
 #include "bench/BenchKit.h"
 #include "modem/Sim3comRig.h"
+#include "testkit/App.h"
 #include "testkit/TestKit.h"
 
 namespace {
@@ -45,7 +46,7 @@ bool Run(int Baud) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    modemtest::EnsureApp();
+    testkit::App();
     bench::ScriptUi();
     return bench::AtEachBaud(argc, argv, Run);
 }

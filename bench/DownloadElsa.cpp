@@ -12,7 +12,7 @@
 #include "bench/BenchKit.h"
 #include "modem/CommClass.h"
 #include "modem/Modem_Elsa.h"
-#include "modem/PumpApp.h"
+#include "testkit/App.h"
 #include "testkit/ModemSim.h"
 #include "testkit/TestKit.h"
 
@@ -58,7 +58,7 @@ bool Run(int Baud) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    modemtest::EnsureApp();
+    testkit::App();
     bench::ScriptUi();
     return bench::AtEachBaud(argc, argv, Run);
 }

@@ -43,7 +43,7 @@ double Wall() {
 
 bool Sox(const QStringList& args) {
     QProcess p;
-    p.start("sox", args);
+    p.start(PELLOW_SOX, args);
     if (!p.waitForStarted(10000) || !p.waitForFinished(-1) || p.exitCode() != 0) {
         std::fprintf(stderr, "sox %s failed: %s\n", args.join(' ').toStdString().c_str(),
                      p.readAllStandardError().toStdString().c_str());

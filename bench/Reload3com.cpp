@@ -11,7 +11,7 @@
 #include "bench/BenchKit.h"
 #include "modem/CommClass.h"
 #include "modem/Modem_3com.h"
-#include "modem/PumpApp.h"
+#include "testkit/App.h"
 #include "testkit/ModemSim.h"
 #include "testkit/TestKit.h"
 
@@ -62,7 +62,7 @@ bool Run(int Baud) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    modemtest::EnsureApp();
+    testkit::App();
     bench::ScriptUi();
     return bench::AtEachBaud(argc, argv, Run);
 }

@@ -37,7 +37,7 @@ int main() {
     const auto fax2tiff = [&](const QStringList& Pages) {
         const double c0 = bench::CpuSeconds(RUSAGE_CHILDREN);
         QProcess p;
-        p.start("fax2tiff", QStringList{"-M", "-1", "-R", "196", "-o",
+        p.start(PELLOW_FAX2TIFF, QStringList{"-M", "-1", "-R", "196", "-o",
                                         QString::fromStdString(home.Path() + "/fax2tiff.tif")} + Pages);
         if (!p.waitForFinished(60000) || p.exitCode() != 0) {
             std::fprintf(stderr, "fax2tiff failed: %s\n", p.readAllStandardError().constData());

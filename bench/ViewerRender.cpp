@@ -17,6 +17,7 @@
 #include "fixtures/G3Encode.h"
 #include "modem/FaxTiff.h"
 #include "platform/Ui.h"
+#include "testkit/App.h"
 #include "testkit/TestKit.h"
 #include "viewer/imaging/ImgEdit.h"
 #include "viewer/imaging/ImgLibrary.h"
@@ -29,8 +30,8 @@ std::string Millis(double S) {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+int main() {
+    testkit::App();
     constexpr int kRounds = 5;
     testkit::TempHome home;
     const std::string download = home.Path() + "/download", tiff = home.Path() + "/fine.tif";

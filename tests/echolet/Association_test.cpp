@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "platform/Registry.h"
 #include "platform/XdgMime.h"
+#include "testkit/Program.h"
 #include "testkit/TestKit.h"
 
 namespace echolet {
@@ -34,14 +34,11 @@ void SetDefault(const std::string& Key, const std::string& Value) {
     reg.WriteString("", Value);
 }
 
-// What a command prints, its line end taken off.
-std::string Output(const std::string& Command) {
-    std::string out;
-    FILE* p = ::popen((Command + " 2>/dev/null").c_str(), "r");
-    if (!p) return "<cannot run>";
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
+// What a program prints on its standard output, its line end taken off.
+std::string Output(const std::vector<std::string>& Argv) {
+    testkit::Program::Options opt;
+    opt.Errors = "/dev/null";
+    std::string out = testkit::RunProgramWith(Argv, opt).Output;
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
 }
@@ -55,7 +52,7 @@ protected:
         ::chmod(program.c_str(), 0755);
     }
     std::string Entry() const { return testkit::ReadFile(data + "/applications/pellow-echolet-file.desktop"); }
-    std::string QueryDefault() const { return Output("xdg-mime query default audio/x-gsm"); }
+    std::string QueryDefault() const { return Output({"xdg-mime", "query", "default", "audio/x-gsm"}); }
     std::string MimeApps() const { return testkit::ReadFile(std::string(std::getenv("XDG_CONFIG_HOME")) + "/mimeapps.list"); }
 
     testkit::TempHome home;
@@ -84,13 +81,12 @@ TEST_F(AssociationTest, AFreshStartWritesAllFourInOrderAndTheDesktopOpensGsmFile
     const std::string file = home.Path() + "/My Files/hello.gsm";
     std::filesystem::create_directories(home.Path() + "/My Files");
     testkit::WriteFile(file, "\x10\x03");
-    if (Output("command -v gio").empty()) GTEST_SKIP() << "no gio to open the file with";
-    EXPECT_NE(Output("gio info -a standard::content-type '" + file + "'").find("standard::content-type: audio/x-gsm"),
+    if (!testkit::HaveProgram("gio")) GTEST_SKIP() << "no gio to open the file with";
+    EXPECT_NE(Output({"gio", "info", "-a", "standard::content-type", file}).find("standard::content-type: audio/x-gsm"),
               std::string::npos);
     // Opening the file starts Echolet with its path.
-    Output("gio open '" + file + "'");
-    for (int i = 0; i < 100 && !std::filesystem::exists(home.Path() + "/opened.txt"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Output({"gio", "open", file});
+    testkit::WaitFor([&] { return std::filesystem::exists(home.Path() + "/opened.txt"); }, 5);
     EXPECT_EQ(testkit::ReadFile(home.Path() + "/opened.txt"), file + "\n");
 }
 
@@ -128,7 +124,8 @@ TEST_F(AssociationTest, WhatGsmNamesDecidesLetterCaseAside) {
         testkit::WriteFile(programHere, "");
         ASSERT_TRUE(RegisterGsmFiles(programHere)) << c.before;
         EXPECT_EQ(Default(".gsm"), c.after) << c.before;
-        EXPECT_EQ(Output("xdg-mime query default audio/x-gsm"), c.desktopDefault ? "pellow-echolet-file.desktop" : "")
+        EXPECT_EQ(Output({"xdg-mime", "query", "default", "audio/x-gsm"}),
+                  c.desktopDefault ? "pellow-echolet-file.desktop" : "")
             << c.before;
     }
 }

@@ -20,6 +20,7 @@
 
 #include "echolet/EcholetSound.h"
 #include "platform/App.h"
+#include "testkit/Program.h"
 #include "testkit/TestKit.h"
 #include "voice/GsmRepack.h"
 
@@ -82,16 +83,11 @@ std::string Samples(int Count) {
     return s;
 }
 
-// What a shell command prints.
-std::string Shell(const std::string& Command) {
-    std::string out;
-    FILE* p = ::popen((Command + " 2>&1").c_str(), "r");
-    if (!p) return "<cannot run>";
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
+// What sox prints, run with Args.
+std::string Sox(const std::vector<std::string>& Args) {
+    std::vector<std::string> argv{PELLOW_SOX};
+    argv.insert(argv.end(), Args.begin(), Args.end());
+    return testkit::RunProgram(argv).Output;
 }
 
 class GsmWavTest : public ::testing::Test {
@@ -138,25 +134,25 @@ TEST_F(GsmWavTest, OneBlockPerFramePairAndTheLastUnpairedFrameDropped) {
 }
 
 TEST_F(GsmWavTest, SoxReadsOurWavFilesAndDecodesOurGsmFilesToOurSamples) {
-    if (Shell("command -v sox").empty()) GTEST_SKIP() << "sox is missing";
+    if (!testkit::HaveProgram(PELLOW_SOX)) GTEST_SKIP() << "sox is missing";
     for (int frames : {2, 50, 151}) {
         const Bytes data = GsmData(frames);
         const std::string gsm = Path("m" + std::to_string(frames) + ".gsm");
         testkit::WriteFile(gsm, std::string(data.begin(), data.end()));
         ASSERT_EQ(ToWav(data, "m.wav"), 1);
-        EXPECT_EQ(Shell("sox --i -r '" + Path("m.wav") + "'"), "8000\n");
-        EXPECT_EQ(Shell("sox --i -c '" + Path("m.wav") + "'"), "1\n");
-        EXPECT_EQ(Shell("sox --i -b '" + Path("m.wav") + "'"), "16\n");
-        EXPECT_EQ(Shell("sox --i -e '" + Path("m.wav") + "'"), "Signed Integer PCM\n");
-        EXPECT_EQ(Shell("sox --i -s '" + Path("m.wav") + "'"), std::to_string(frames / 2 * 320) + "\n");
+        EXPECT_EQ(Sox({"--i", "-r", Path("m.wav")}), "8000\n");
+        EXPECT_EQ(Sox({"--i", "-c", Path("m.wav")}), "1\n");
+        EXPECT_EQ(Sox({"--i", "-b", Path("m.wav")}), "16\n");
+        EXPECT_EQ(Sox({"--i", "-e", Path("m.wav")}), "Signed Integer PCM\n");
+        EXPECT_EQ(Sox({"--i", "-s", Path("m.wav")}), std::to_string(frames / 2 * 320) + "\n");
         const std::string ours = testkit::ReadFile(Path("m.wav")).substr(44);
         ASSERT_EQ(ours.size(), static_cast<std::size_t>(frames / 2 * 640));
         // sox's own reading of our WAV file gives our samples.
-        Shell("sox '" + Path("m.wav") + "' -t raw '" + Path("wav.raw") + "'");
+        Sox({Path("m.wav"), "-t", "raw", Path("wav.raw")});
         EXPECT_EQ(testkit::ReadFile(Path("wav.raw")), ours) << frames;
         // sox's GSM decoder over the .gsm file (it takes the end pair for a
         // broken last frame) gives our samples for the frames we convert.
-        Shell("sox -t gsm '" + gsm + "' -t raw -e signed -b 16 '" + Path("gsm.raw") + "'");
+        Sox({"-t", "gsm", gsm, "-t", "raw", "-e", "signed", "-b", "16", Path("gsm.raw")});
         const std::string theirs = testkit::ReadFile(Path("gsm.raw"));
         ASSERT_GE(theirs.size(), ours.size()) << frames;
         EXPECT_EQ(theirs.substr(0, ours.size()), ours) << frames;
@@ -173,8 +169,8 @@ TEST_F(GsmWavTest, BackToGsmKeepsTheFrameCountRoundedDownToEven) {
         EXPECT_EQ(gsm.substr(gsm.size() - 2), "\x10\x03");
         for (std::size_t f = 0; f + 2 < gsm.size(); f += 33) EXPECT_EQ(static_cast<uint8_t>(gsm[f]) >> 4, 0xD) << f;
         // sox decodes the frames we wrote as libgsm would.
-        if (!Shell("command -v sox").empty()) {
-            Shell("sox -t gsm '" + Path("r.gsm") + "' -t raw -e signed -b 16 '" + Path("r.raw") + "'");
+        if (testkit::HaveProgram(PELLOW_SOX)) {
+            Sox({"-t", "gsm", Path("r.gsm"), "-t", "raw", "-e", "signed", "-b", "16", Path("r.raw")});
             EXPECT_GE(testkit::ReadFile(Path("r.raw")).size(), static_cast<std::size_t>(frames / 2 * 640));
         }
     }

@@ -551,7 +551,7 @@ TEST_F(MainOperationsTest, AModemThatCannotAnswerAfterAFailureStillLeavesReload)
 
 TEST_F(MainOperationsTest, AFaxViewWithoutATemporaryFileSaysSo) {
     TFormMain& f = Start();
-    const ScopedEnv missing("TMPDIR", home.Path() + "/no-such-folder");
+    const testkit::ScopedEnv missing("TMPDIR", home.Path() + "/no-such-folder");
     Select({1});
     EXPECT_THROW(f.ToolButtonPlayClick(), EInOutError);
     EXPECT_TRUE(Calls().empty());

@@ -26,48 +26,15 @@
 #include "platform/Process.h"
 #include "support/Language.h"
 #include "support/RegSave.h"
+#include "testkit/App.h"
 #include "testkit/TestKit.h"
 
 namespace maintest {
 
-// One application object for all tests of a program, gone before the process ends.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "pellow-test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<app::Application>(argc, argv);
-        app::SetTitle("Pellow");
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<app::Application> app_;
-};
-inline const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+// Every test here shows a form: the application object comes first.
+inline const bool kApp = testkit::AppForEveryTest("Pellow");
 
 inline void App() { app::SetTitle("Pellow"); }
-
-// An environment variable set for the object's lifetime, then as it was
-// (also unset) again, whatever way the test leaves.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* Name, const std::string& Value) : name_(Name) {
-        if (const char* old = std::getenv(Name)) saved_ = old;
-        setenv(Name, Value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (saved_) setenv(name_.c_str(), saved_->c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> saved_;
-};
 
 // A folder that is the whole PATH while the object lives, holding the
 // outside fax viewers named (as programs that do nothing), so that looking
@@ -90,7 +57,7 @@ private:
         return Folder;
     }
     std::string folder_;
-    ScopedEnv path_;
+    testkit::ScopedEnv path_;
 };
 
 // Counts the key releases that reach the widgets it is installed on.
@@ -276,8 +243,8 @@ protected:
 
 private:
     std::optional<testkit::ScopedLocale> locale_;
-    std::optional<ScopedEnv> homeEnv_;
-    std::optional<ScopedEnv> tempEnv_;
+    std::optional<testkit::ScopedEnv> homeEnv_;
+    std::optional<testkit::ScopedEnv> tempEnv_;
     TFormMain::DetectFunction savedDetect_;
     TFormMain::ModemFactory savedFactory_;
     std::function<void(int)> savedHalt_;

@@ -117,15 +117,11 @@ TEST_F(MainStartTest, LanguageChosenBySettingOrLocale) {
     const Case cases[] = {{false, 2, "de_DE.UTF-8", 2}, {false, 10, "de_DE.UTF-8", LangSpanish},
                           {true, 2, "de_DE.UTF-8", LangGerman},   {true, 10, "fr_FR.UTF-8", LangFrench},
                           {true, 7, "C", LangEnglish}};
-    const char* saved = std::getenv("LANG");
-    const std::string keep = saved ? saved : "";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lang);
         SetOption("LanguageAuto", c.automatic);
         SetOption("LanguageID", c.id);
-        setenv("LANG", c.lang, 1);
-        unsetenv("LC_ALL");
-        unsetenv("LC_MESSAGES");
+        const testkit::ScopedEnv lang("LANG", c.lang), all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr);
         TFormMain& f = Create();
         LanguageClass expected;
         expected.SetLanguage(c.expected);
@@ -138,8 +134,6 @@ TEST_F(MainStartTest, LanguageChosenBySettingOrLocale) {
         }
         form.reset();
     }
-    if (saved) setenv("LANG", keep.c_str(), 1);
-    else unsetenv("LANG");
 }
 
 // The widths 35, 120, 90, 60 of the original's font in the list's own font.

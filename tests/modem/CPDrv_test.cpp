@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "modem/PumpApp.h"
+#include "testkit/App.h"
 #include "platform/App.h"
 #include "platform/Exceptions.h"
 #include "platform/PtyPair.h"
@@ -13,7 +13,6 @@
 #include "testkit/HeldTicks.h"
 #include "testkit/TestKit.h"
 
-using modemtest::EnsureApp;
 using ptytest::CpuMeter;
 using ptytest::PtyPair;
 using ptytest::Since;
@@ -599,7 +598,7 @@ TEST_F(FakeDriver, AVanishedPortEndsTheReadAtOnce) {
 // A close asked for while the program waits for the modem ends the read at
 // its next message pump, and every later wait at once, until resumed.
 TEST_F(FakeDriver, AbortedWaitsEndAtTheNextPump) {
-    EnsureApp();
+    testkit::App();
     testkit::HeldTicks ticks;
     ASSERT_TRUE(driver.Connect());
     driver.SetInputTimeout(5000);
@@ -643,7 +642,7 @@ TEST_F(FakeDriver, ReadPumpsFirstAfter86msThenEvery43ms) {
 }
 
 TEST_F(FakeDriver, AHandlerThatClosesThePortDuringARead) {
-    EnsureApp();
+    testkit::App();
     testkit::HeldTicks ticks;
     ASSERT_TRUE(driver.Connect());
     driver.SetInputTimeout(1000);
@@ -658,7 +657,7 @@ TEST_F(FakeDriver, AHandlerThatClosesThePortDuringARead) {
 // ---- the polling timer ----
 
 TEST_F(FakeDriver, PollingDropsWhatArrivesBetweenReads) {
-    EnsureApp();
+    testkit::App();
     ASSERT_TRUE(driver.Connect());
     fake->Feed("RING\r\n");
     RunEventsUntil([&] { return fake->Pending() == 0; });
@@ -667,7 +666,7 @@ TEST_F(FakeDriver, PollingDropsWhatArrivesBetweenReads) {
 }
 
 TEST_F(FakeDriver, PollingHandsBytesToTheDataEvent) {
-    EnsureApp();
+    testkit::App();
     std::string seen;
     driver.OnReceiveData = [&](TCommPortDriver* sender, const void* data, uint32_t size) {
         EXPECT_EQ(sender, &driver);
@@ -701,7 +700,7 @@ TEST_F(FakeDriver, PollingTakesMoreThanTheBufferOverSeveralTicks) {
 }
 
 TEST_F(FakeDriver, PollingLeavesTheBytesToARunningRead) {
-    EnsureApp();
+    testkit::App();
     std::string polled;
     driver.OnReceiveData = [&](TCommPortDriver*, const void* data, uint32_t size) {
         polled.append(static_cast<const char*>(data), size);
@@ -715,7 +714,7 @@ TEST_F(FakeDriver, PollingLeavesTheBytesToARunningRead) {
 }
 
 TEST_F(FakeDriver, ANewPollingDelayRestartsTheTimer) {
-    EnsureApp();
+    testkit::App();
     ASSERT_TRUE(driver.Connect());
     auto* timer = driver.findChild<QTimer*>();
     ASSERT_NE(timer, nullptr);

@@ -6,7 +6,7 @@
 
 #include "modem/CommClassLog.h"
 #include "modem/PtyModem.h"
-#include "modem/PumpApp.h"
+#include "testkit/App.h"
 #include "platform/App.h"
 #include "platform/Exceptions.h"
 #include "testkit/FakePort.h"
@@ -15,7 +15,6 @@
 using commtest::Entry;
 using commtest::ModemMessage;
 using commtest::SerialLog;
-using modemtest::EnsureApp;
 using ptytest::CpuMeter;
 using ptytest::Since;
 using testkit::AtPump;
@@ -552,7 +551,7 @@ TEST_F(FakeChannel, DelaySecondsWaitsWithoutPumpingOrBurningTheCpu) {
 // the outer read goes on with what the inner one left in it: the inner line
 // took its LF, and the outer read ends with the inner one's 200 ms.
 TEST_F(FakeChannel, AHandlerReadingDuringARead) {
-    EnsureApp();
+    testkit::App();
     testkit::HeldTicks ticks;
     ASSERT_TRUE(comm.OpenPort());
     std::string inner = "unset";

@@ -15,19 +15,11 @@
 #include "modem/CommClass.h"
 #include "modem/StatusSink.h"
 #include "platform/Serial.h"
+#include "testkit/App.h"
 #include "testkit/FakePort.h"
 #include "testkit/TestKit.h"
 
 namespace detecttest {
-
-// The main window's event loop stands behind every read; the port driver's
-// polling timer runs in it.
-inline void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "Detect_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-}
 
 // Keeps every text the detection shows, in order.
 class RecordingSink : public TStatusSink {
@@ -155,7 +147,7 @@ inline std::vector<std::string> Join(std::initializer_list<std::vector<std::stri
 class FakePortsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureApp();
+        testkit::App();
         ConfigureAsMainWindow(comm);
     }
 

@@ -1,11 +1,6 @@
 // Detection against simulated modems on pseudo-terminals linked as COM1 to
 // COM4. A port without a simulator is a link to a device that does not exist
 // (a missing link would mean /dev/ttySn, which this machine may have).
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -15,8 +10,7 @@
 #include "DetectKit.h"
 #include "platform/Serial.h"
 #include "testkit/ModemSim.h"
-
-extern char** environ;
+#include "testkit/Program.h"
 
 using namespace detecttest;
 namespace fs = std::filesystem;
@@ -43,19 +37,7 @@ std::vector<std::pair<int, std::string>> Testing(std::initializer_list<int> Port
 // nowhere, so that it holds none of ours.
 class PortHolder {
 public:
-    explicit PortHolder(const std::string& Link) {
-        std::vector<std::string> args = {"/usr/bin/flock", "-n", "-F", Link, "sleep", "60"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-        const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) throw std::runtime_error("cannot start flock");
+    explicit PortHolder(const std::string& Link) : flock_({"/usr/bin/flock", "-n", "-F", Link, "sleep", "60"}) {
         // Held once our own open is refused.
         const auto start = std::chrono::steady_clock::now();
         while (serial::OpenPort(Link)) {
@@ -63,23 +45,17 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    ~PortHolder() {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    PortHolder(const PortHolder&) = delete;
-    PortHolder& operator=(const PortHolder&) = delete;
-    pid_t Pid() const { return pid_; }
+    ~PortHolder() { flock_.Stop(); }
+    pid_t Pid() const { return flock_.Pid(); }
 
 private:
-    pid_t pid_ = -1;
+    testkit::Program flock_;
 };
 
 class DetectOnSimulators : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureApp();
+        testkit::App();
         ConfigureAsMainWindow(comm);
         fs::create_directories(home.Path() + "/ports");
         for (int p = 1; p <= 4; ++p) fs::create_symlink(home.Path() + "/no-such-device", testkit::PortLink(p));

@@ -367,12 +367,12 @@ TEST_F(FaxTiffFiles, AWholeFaxReplacesAnOlderFileOfItsName) {
 }
 
 TEST_F(FaxTiffFiles, DownloadFilesAreFreshTemporaryFiles) {
-    const char* old = std::getenv("TMPDIR");
-    const std::string saved = old ? old : "";
-    setenv("TMPDIR", home.Path().c_str(), 1);
-    const std::string a = MakeFaxDownloadFile();
-    const std::string b = MakeFaxDownloadFile();
-    if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+    std::string a, b;
+    {
+        const testkit::ScopedEnv tmpdir("TMPDIR", home.Path());
+        a = MakeFaxDownloadFile();
+        b = MakeFaxDownloadFile();
+    }
     EXPECT_NE(a, b);
     for (const auto& f : {a, b}) {
         EXPECT_EQ(f.rfind(home.Path() + "/", 0), 0u) << f;

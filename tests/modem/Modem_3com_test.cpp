@@ -19,6 +19,7 @@
 #include "platform/Files.h"
 #include "support/Unit2.h"
 #include "testkit/LibTiffCheck.h"
+#include "testkit/Program.h"
 #include "testkit/TestKit.h"
 
 using sim3comtest::FixedClock;
@@ -564,25 +565,19 @@ TEST(Modem3com, EraseAllTakesItsOwnReplyOkOrErrorEarlyOrLate) {
 // only the files of the test count.
 class ScopedTempFolder {
 public:
-    explicit ScopedTempFolder(const std::string& Path) : path_(Path) {
-        std::filesystem::create_directory(path_);
-        if (const char* old = std::getenv("TMPDIR")) old_ = old;
-        setenv("TMPDIR", path_.c_str(), 1);
-    }
-    ~ScopedTempFolder() {
-        if (old_) setenv("TMPDIR", old_->c_str(), 1);
-        else unsetenv("TMPDIR");
-    }
-    ScopedTempFolder(const ScopedTempFolder&) = delete;
-    ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
+    explicit ScopedTempFolder(const std::string& Path) : path_(Made(Path)), tmpdir_("TMPDIR", path_) {}
 
     long Files() const {
         return std::distance(std::filesystem::directory_iterator(path_), std::filesystem::directory_iterator{});
     }
 
 private:
+    static std::string Made(const std::string& Path) {
+        std::filesystem::create_directory(Path);
+        return Path;
+    }
     std::string path_;
-    std::optional<std::string> old_;
+    testkit::ScopedEnv tmpdir_;
 };
 
 TEST(Modem3com, SaveFaxMsgWritesATiffFileAndRemovesTheDownload) {
@@ -596,9 +591,9 @@ TEST(Modem3com, SaveFaxMsgWritesATiffFileAndRemovesTheDownload) {
         const std::string data = testkit::ReadFile(tiff);
         ASSERT_GT(data.size(), 8u);
         EXPECT_EQ(data.substr(0, 4), std::string("II*\0", 4));
-        const std::string listing = tiff + ".txt";
-        ASSERT_EQ(std::system(("tiffinfo " + tiff + " > " + listing + " 2>&1").c_str()), 0);
-        const std::string info = testkit::ReadFile(listing);
+        const testkit::RunResult listing = testkit::RunProgram({PELLOW_TIFFINFO, tiff});
+        ASSERT_EQ(listing.Code, 0);
+        const std::string& info = listing.Output;
         std::size_t dirs = 0;
         for (std::size_t at = info.find("TIFF Directory"); at != std::string::npos; at = info.find("TIFF Directory", at + 1))
             ++dirs;

@@ -19,6 +19,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Serial.h"
+#include "testkit/App.h"
 #include "testkit/FakePort.h"
 #include "testkit/ModemSim.h"
 #include "testkit/TestKit.h"
@@ -27,13 +28,6 @@ namespace {
 
 using fixtures::G3TestPage;
 using Texts = std::vector<std::string>;
-
-void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "Modem_Elsa_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-}
 
 TDateTime At(int y, int m, int d, int h, int min) { return EncodeDate(y, m, d) + h / 24.0 + min / 1440.0; }
 
@@ -204,7 +198,7 @@ TEST_F(ElsaDirectory, SettingsAndInfoAreTheElsaDialogs) {
 
 // The free-memory figure is the text after the first colon of the reply.
 TEST(ElsaFreeMemory, TheNumberAfterTheFirstColon) {
-    EnsureApp();
+    testkit::App();
     testkit::TempHome home;
     auto port = std::make_shared<testkit::FakePort>();
     const serial::ScopedPortFactory factory([&](const std::string&) -> serial::PortPtr { return port; });
@@ -252,7 +246,7 @@ free = 62
 
 class ElsaModem : public ::testing::Test {
 protected:
-    ElsaModem() { EnsureApp(); }
+    ElsaModem() { testkit::App(); }
     ~ElsaModem() override {
         if (LogTextFile) std::fclose(LogTextFile);
         LogTextFile = nullptr;

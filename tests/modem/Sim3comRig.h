@@ -10,7 +10,7 @@
 #include "modem/CommClass.h"
 #include "modem/CommClassLog.h"
 #include "modem/Modem_3com.h"
-#include "modem/PumpApp.h"
+#include "testkit/App.h"
 #include "platform/Clock.h"
 #include "testkit/ModemSim.h"
 #include "testkit/TestKit.h"
@@ -42,7 +42,7 @@ public:
     explicit Rig(const std::string& Scenario, std::vector<std::string> SimArgs = {})
         : sim(testkit::PortLink(2), WithScenario(WriteScenario(log.Home(), Scenario), std::move(SimArgs))),
           modem(&comm) {
-        modemtest::EnsureApp();
+        testkit::App();
         comm.SetPort(pnCOM2);
         comm.SetBaudRate(br115200);
     }

@@ -13,6 +13,7 @@
 #include "modem/CommClass.h"
 #include "platform/App.h"
 #include "platform/Serial.h"
+#include "testkit/App.h"
 #include "testkit/TestKit.h"
 
 namespace {
@@ -20,13 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char STX = 2, EOT = 4, ACK = 6, NAK = 0x15, CAN = 0x18, SOH = 1;
-
-void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "Xmodem_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-}
 
 // 1024 bytes that tell the blocks apart and hold every control byte.
 std::string Data(int seed) {
@@ -147,7 +141,7 @@ private:
 
 class Xmodem : public ::testing::Test {
 protected:
-    Xmodem() { EnsureApp(); }
+    Xmodem() { testkit::App(); }
 
     // Runs the receive into a fresh file; the file must be closed afterwards.
     std::string Receive() {

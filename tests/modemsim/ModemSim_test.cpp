@@ -1,8 +1,6 @@
 // The built simulator over its pseudo-terminal, as a program on the port sees it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,9 +12,8 @@
 
 #include "modemsim/SimClient.h"
 #include "testkit/ModemSim.h"
+#include "testkit/Program.h"
 #include "testkit/TestKit.h"
-
-extern char** environ;
 
 namespace {
 
@@ -33,23 +30,10 @@ void Expect(SimClient& C, const std::vector<Step>& Steps) {
     for (const auto& s : Steps) EXPECT_EQ(C.Exchange(s.sent, s.received), s.received) << "sent: " << s.sent;
 }
 
-// Runs modemsim with Args to its end; its exit status.
+// Runs modemsim with Args to its end; its exit code (128 + the signal that ended it).
 int RunToEnd(std::vector<std::string> Args) {
     Args.insert(Args.begin(), testkit::BinDir() + "/modemsim");
-    std::vector<char*> argv;
-    for (auto& a : Args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (rc != 0) return -1;
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    return testkit::RunProgram(Args).Code;
 }
 
 class ModemSimTest : public ::testing::Test {

@@ -6,15 +6,11 @@
 #include <QImage>
 #include <vector>
 
+#include "testkit/App.h"
+
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "pictures_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using testkit::App;
 
 QImage Picture(const QIcon& icon) { return icon.pixmap(32, 32).toImage(); }
 

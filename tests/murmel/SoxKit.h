@@ -17,7 +17,7 @@ namespace soxkit {
 // Runs sox with Args and waits; false (with sox's error output) when it fails.
 inline bool Sox(const QStringList& args) {
     QProcess p;
-    p.start("sox", args);
+    p.start(PELLOW_SOX, args);
     if (!p.waitForStarted(10000)) {
         ADD_FAILURE() << "sox cannot be started; tools/install-deps.sh installs it";
         return false;

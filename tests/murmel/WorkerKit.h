@@ -21,6 +21,7 @@
 #include "murmel/MurmelProfile.h"
 #include "murmel/ReadThread.h"
 #include "murmel/WorkerMessages.h"
+#include "testkit/App.h"
 #include "testkit/ModemSim.h"
 #include "testkit/TestKit.h"
 
@@ -51,14 +52,7 @@ public:
     std::vector<Posted> got;
 };
 
-inline QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "murmel-tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                                : new QCoreApplication(argc, argv);
-    return *app;
-}
+using testkit::App;
 
 // The status line counts of WM_NEWMESSAGES, as the worker packs them.
 inline int64_t Counts(int64_t fresh, int64_t used, int64_t voice, int64_t fax) {

@@ -15,35 +15,11 @@
 
 namespace {
 
-// The three locale variables as a test sets them, restored afterwards.
-class ScopedLocale {
-public:
-    ScopedLocale(const char* all, const char* messages, const char* lang) {
-        Set(0, "LC_ALL", all);
-        Set(1, "LC_MESSAGES", messages);
-        Set(2, "LANG", lang);
-    }
-    ~ScopedLocale() {
-        for (const auto& s : saved_) {
-            if (s.value) setenv(s.name, s.value->c_str(), 1);
-            else unsetenv(s.name);
-        }
-    }
-    ScopedLocale(const ScopedLocale&) = delete;
-    ScopedLocale& operator=(const ScopedLocale&) = delete;
-
-private:
-    struct Saved {
-        const char* name = nullptr;
-        std::optional<std::string> value;
-    };
-    void Set(int i, const char* name, const char* value) {
-        saved_[i].name = name;
-        if (const char* v = std::getenv(name)) saved_[i].value = v;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    Saved saved_[3];
+// The three locale variables as a test sets them (a null one unset), restored afterwards.
+struct ScopedLocale {
+    ScopedLocale(const char* All, const char* Messages, const char* Lang)
+        : all("LC_ALL", All), messages("LC_MESSAGES", Messages), lang("LANG", Lang) {}
+    testkit::ScopedEnv all, messages, lang;
 };
 
 struct LanguageCase {

@@ -14,6 +14,7 @@
 #include "platform/App.h"
 #include "platform/AudioCodec.h"
 #include "platform/Clock.h"
+#include "testkit/App.h"
 #include "testkit/HeldTicks.h"
 #include "testkit/TestKit.h"
 #include "testkit/Wave.h"
@@ -281,10 +282,7 @@ public:
 };
 
 TEST_F(WaveOutTest, PostDoneToDeliversTheEventOnTheReceiversThread) {
-    static int argc = 1;
-    static char name[] = "audio_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    testkit::App();
     Receiver receiver;
     const std::string wav = testkit::MessageWavMs(100);
     auto out = audio::WaveOut::Open(MessageFormat(), audio::PostDoneTo(&receiver));

@@ -10,17 +10,12 @@
 #include <filesystem>
 #include <string>
 
+#include "testkit/App.h"
 #include "testkit/TestKit.h"
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "fileclip_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using testkit::App;
 
 std::string Format(const QMimeData& d, const char* type) { return d.data(type).toStdString(); }
 

@@ -2,24 +2,17 @@
 // What the desktop starts from a desktop entry: GLib's launcher (`gio
 // launch`) runs the entry, and the program it starts is a small script that
 // writes the arguments it was given into a file, each ended by a zero byte.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/Shell.h"
+#include "testkit/Program.h"
 #include "testkit/TestKit.h"
-
-extern char** environ;
 
 namespace giolaunch {
 
@@ -43,31 +36,23 @@ inline std::optional<std::vector<std::string>> Launch(const std::string& Entry, 
                                                       const std::vector<std::string>& Files = {},
                                                       std::string* Complaint = nullptr) {
     std::filesystem::remove(Record);
-    ::setenv("PELLOW_ARGV_RECORD", Record.c_str(), 1);
     const std::string errors = Record + ".gio";
+    std::filesystem::remove(errors);
     std::vector<std::string> args{"gio", "launch", Entry};
     args.insert(args.end(), Files.begin(), Files.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, "gio", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return std::nullopt;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (Complaint) *Complaint = testkit::ReadFile(errors);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    // The program runs on its own after gio has ended: wait for its record.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(Record)) {
-        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testkit::Program::Options opt;
+    opt.Env = {{"PELLOW_ARGV_RECORD", Record}};
+    opt.Errors = errors;
+    int code = -1;
+    try {
+        code = testkit::RunProgramWith(args, opt).Code;
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
     }
+    if (Complaint) *Complaint = testkit::ReadFile(errors);
+    if (code != 0) return std::nullopt;
+    // The program runs on its own after gio has ended: wait for its record.
+    if (!testkit::WaitFor([&] { return std::filesystem::exists(Record); }, 20, 0.01)) return std::nullopt;
     const std::string text = testkit::ReadFile(Record);
     std::vector<std::string> out;
     std::size_t at = 0;

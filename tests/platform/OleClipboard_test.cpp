@@ -11,16 +11,11 @@
 #include <vector>
 
 #include "platform/OleDropFiles.h"
+#include "testkit/App.h"
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "ole_clipboard_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using testkit::App;
 
 ole::FormatEtc Wanted(ole::ClipFormat Format) {
     ole::FormatEtc f;

@@ -16,16 +16,11 @@
 #include <vector>
 
 #include "platform/OleDropFiles.h"
+#include "testkit/App.h"
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "ole_dragdrop_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using testkit::App;
 
 // What a target was told, and the effect it answers.
 struct Call {

@@ -12,25 +12,13 @@
 #include <functional>
 #include <memory>
 
+#include "testkit/App.h"
 #include "testkit/FileDialogs.h"
 #include "testkit/TestKit.h"
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "qtui-test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const bool kApp = testkit::AppForEveryTest();
 
 QMessageBox::StandardButton ByName(const std::string& Name) {
     const std::pair<const char*, QMessageBox::StandardButton> names[] = {

@@ -48,11 +48,9 @@ TEST_F(Registry, HivesLiveInTheStateDirectory) {
     EXPECT_EQ(Hkcu(), home.Path() + "/registry/HKCU.reg");
     EXPECT_EQ(registry::HivePath(THive::HKCR), home.Path() + "/registry/HKCR.reg");
     EXPECT_EQ(registry::HivePath(THive::HKLM), home.Path() + "/registry/HKLM.reg");
-    const std::string saved = home.Path();
-    unsetenv("PELLOW_HOME");
+    const testkit::ScopedEnv unset("PELLOW_HOME", nullptr);
     EXPECT_EQ(registry::HivePath(THive::HKLM), "/etc/pellow/registry/HKLM.reg");
     EXPECT_EQ(registry::HivePath(THive::HKCU), std::string(std::getenv("XDG_CONFIG_HOME")) + "/pellow/registry/HKCU.reg");
-    setenv("PELLOW_HOME", saved.c_str(), 1);
 }
 
 TEST_F(Registry, WritesTypedValuesAsRegedit4) {

@@ -6,12 +6,10 @@
 #include <QElapsedTimer>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/App.h"
@@ -191,10 +189,10 @@ protected:
         return path;
     }
 
-    static std::string WaitFor(const std::string& path) {
-        for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return testkit::ReadFile(path);
+    // What the recorder wrote to Path, once it has (within 5 s).
+    static std::string Recorded(const std::string& Path) {
+        testkit::WaitFor([&] { return std::filesystem::exists(Path); }, 5, 0.01);
+        return testkit::ReadFile(Path);
     }
 
     testkit::TempHome home_;
@@ -208,7 +206,7 @@ TEST_F(DesktopLauncher, StartsAProgramWithArgumentsNeverThroughAShell) {
     std::filesystem::create_directories(work);
     const std::string params = "\"" + home_.Path() + "/a b;$(touch " + home_.Path() + "/pwned).TIF\" /TEMP";
     EXPECT_EQ(shell::Execute(program, params, work), shell::Started);
-    EXPECT_EQ(WaitFor(out), work + "\n" + home_.Path() + "/a b;$(touch " + home_.Path() + "/pwned).TIF\n/TEMP\n");
+    EXPECT_EQ(Recorded(out), work + "\n" + home_.Path() + "/a b;$(touch " + home_.Path() + "/pwned).TIF\n/TEMP\n");
     EXPECT_FALSE(std::filesystem::exists(home_.Path() + "/pwned"));
 }
 
@@ -217,7 +215,7 @@ TEST_F(DesktopLauncher, OpensWithXdgOpenFromPath) {
     Recorder("xdg-open", out);
     ScopedEnv path("PATH", home_.Path() + ":/usr/bin:/bin");
     EXPECT_EQ(shell::Execute("https://pellow.example.org/"), shell::Started);
-    const std::string seen = WaitFor(out);
+    const std::string seen = Recorded(out);
     EXPECT_NE(seen.find("\nhttps://pellow.example.org/\n"), std::string::npos) << seen;
 }
 

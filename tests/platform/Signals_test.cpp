@@ -14,23 +14,12 @@
 
 #include "platform/Ui.h"
 
+#include "testkit/App.h"
+
 namespace {
 
 // One application object for the tests, gone before the process ends.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "signals-test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const bool kApp = testkit::AppForEveryTest();
 
 // A dialog that its Escape and frame do not end: only its own work may.
 class TNotice : public QDialog {

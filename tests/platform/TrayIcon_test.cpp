@@ -4,17 +4,12 @@
 
 #include <QApplication>
 
+#include "testkit/App.h"
 #include "testkit/FakeTray.h"
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "tray_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using testkit::App;
 
 TEST(SystemTray, WithoutANotificationAreaNoIconIsAdded) {
     App();  // offscreen: no desktop, no tray

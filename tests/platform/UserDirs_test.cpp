@@ -15,21 +15,13 @@ namespace {
 // HOME for the test's lifetime, then as it was.
 class UserDirsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* h = std::getenv("HOME")) savedHome_ = h;
-        setenv("HOME", "/home/me", 1);
-        std::filesystem::create_directories(home.Path() + "/xdg");
-    }
-    void TearDown() override {
-        if (savedHome_) setenv("HOME", savedHome_->c_str(), 1);
-        else unsetenv("HOME");
-    }
+    void SetUp() override { std::filesystem::create_directories(home.Path() + "/xdg"); }
     void UserDirs(const std::string& Text) { testkit::WriteFile(home.Path() + "/xdg/user-dirs.dirs", Text); }
 
     testkit::TempHome home;  // XDG_CONFIG_HOME is its "xdg" folder
 
 private:
-    std::optional<std::string> savedHome_;
+    testkit::ScopedEnv homeEnv_{"HOME", "/home/me"};
 };
 
 TEST_F(UserDirsTest, HomeFolderWithoutItsTrailingSeparator) {

@@ -18,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "support/RegIniFile.h"
+#include "testkit/App.h"
 #include "testkit/TestKit.h"
 
 namespace {
@@ -33,21 +34,14 @@ public:
         testkit::WriteFile(config_,
                            R"({"windowFrameMargins": false, "screens": [{"name": "s1", "x": 0, "y": 0, "width": 1024, "height": 768,)"
                            R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config_).c_str(), 1);
-        app_ = std::make_unique<app::Application>(argc_, argv_);
+        testkit::App("offscreen:configfile=" + config_);
         app::SetTitle("Pellow");
     }
-    void TearDown() override {
-        app_.reset();
-        files::DeleteFile(config_);
-    }
+    // The platform has read the screen at its start.
+    void TearDown() override { files::DeleteFile(config_); }
 
 private:
     std::string config_;
-    int argc_ = 1;
-    char name_[12] = "wndprop";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<app::Application> app_;
 };
 const auto* const kScreen = ::testing::AddGlobalTestEnvironment(new ScreenEnvironment);
 

@@ -1,7 +1,6 @@
 // Whole-program runs of leafor: the missing imaging library, a temporary fax
 // shown and deleted at a normal end, and a file it cannot show.
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,57 +10,29 @@
 #include <thread>
 #include <vector>
 
-#include <QProcess>
-
 #include "fixtures/G3Encode.h"
+#include "testkit/Program.h"
 #include "testkit/TestKit.h"
 
 namespace {
 
-class LeaforRun {
+// One run of the program as a user starts it, at home in Home with its
+// boxes in the UI log there; it writes into the test's output.
+class LeaforRun : public testkit::Program {
 public:
-    LeaforRun(const std::string& Program, const std::vector<std::string>& Args, const std::string& Home) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setenv("PELLOW_HOME", Home.c_str(), 1);
-            setenv("HOME", Home.c_str(), 1);
-            setenv("PELLOW_UI_LOG", (Home + "/ui.log").c_str(), 1);
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            std::vector<std::string> all{Program};
-            all.insert(all.end(), Args.begin(), Args.end());
-            std::vector<char*> argv;
-            for (auto& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~LeaforRun() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // The exit code, or -1 while it still runs after Seconds.
-    int Wait(double Seconds) {
-        int code = -1;
-        testkit::WaitFor(
-            [&] {
-                int status = 0;
-                if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return false;
-                pid_ = -1;
-                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return true;
-            },
-            Seconds);
-        return code;
-    }
-    void Signal(int Sig) {
-        if (pid_ > 0) kill(pid_, Sig);
-    }
+    LeaforRun(const std::string& Path, const std::vector<std::string>& Args, const std::string& Home)
+        : testkit::Program(Command(Path, Args), Options{.Env = {{"PELLOW_HOME", Home},
+                                                                {"HOME", Home},
+                                                                {"PELLOW_UI_LOG", Home + "/ui.log"},
+                                                                {"QT_QPA_PLATFORM", "offscreen"}},
+                                                        .TestsOutput = true}) {}
 
 private:
-    pid_t pid_ = -1;
+    static std::vector<std::string> Command(const std::string& Path, const std::vector<std::string>& Args) {
+        std::vector<std::string> all{Path};
+        all.insert(all.end(), Args.begin(), Args.end());
+        return all;
+    }
 };
 
 class LeaforSystemTest : public ::testing::Test {
@@ -73,10 +44,8 @@ protected:
         const std::string path = home.Path() + "/" + Name;
         const std::string raw = home.Path() + "/page.g3";
         testkit::WriteFile(raw, fixtures::G3Encode(fixtures::G3TestPage(400, 5)));
-        QProcess p;
-        p.start("fax2tiff", {"-M", "-o", QString::fromStdString(path), QString::fromStdString(raw)});
-        p.waitForFinished(60000);
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const testkit::RunResult made = testkit::RunProgram({PELLOW_FAX2TIFF, "-M", "-o", path, raw});
+        EXPECT_EQ(made.Code, 0) << made.Output;
         return path;
     }
     testkit::TempHome home;

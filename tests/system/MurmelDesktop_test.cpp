@@ -4,6 +4,7 @@
 // debug log (Debug.txt) and from the windows that are on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -93,12 +94,29 @@ protected:
     bool MenuUp(std::size_t Before) const {
         return testkit::WaitFor([&] { return MurmelWindows() > Before; }, 10);
     }
-    // Chooses the tray menu's item with the mnemonic Key.
+    // Chooses the tray menu's item with the mnemonic Key, and waits until the
+    // menu has gone: until then it holds the pointer, and a click on the icon
+    // would only close it.
     void TrayMenuItem(const std::string& Key) {
-        const std::size_t before = MurmelWindows();
+        const std::vector<std::string> before = desktop.WindowsOfClass("^murmel$");
         ClickIcon(3);
-        ASSERT_TRUE(MenuUp(before));
+        std::string menu;
+        ASSERT_TRUE(testkit::WaitFor(
+            [&] {
+                for (const std::string& w : desktop.WindowsOfClass("^murmel$"))
+                    if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
+                return !menu.empty();
+            },
+            10))
+            << "no tray menu";
         desktop.Key(Key);
+        ASSERT_TRUE(testkit::WaitFor(
+            [&] {
+                const std::vector<std::string> now = desktop.WindowsOfClass("^murmel$");
+                return std::find(now.begin(), now.end(), menu) == now.end();
+            },
+            10))
+            << "the tray menu stayed";
     }
     std::string Xprop(const std::string& Window) const {
         return testkit::RunProgram({"xprop", "-id", Window}, {{"DISPLAY", desktop.Display()}}).Output;

@@ -4,19 +4,14 @@
 // middle of a Reload and in the middle of a fax download. A new simulator on
 // the same link is the modem plugged in again: one Reload (F5) brings the
 // list back without a restart, and no partial TIFF is left anywhere.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,7 +19,9 @@
 
 #include "fixtures/G3Encode.h"
 #include "testkit/LibTiffCheck.h"
+#include "testkit/Desktop.h"
 #include "testkit/ModemSim.h"
+#include "testkit/Program.h"
 #include "testkit/SerialLog.h"
 #include "testkit/TestKit.h"
 
@@ -34,109 +31,13 @@ using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
 
-// A program of the test's own, ended (and reaped) with the object. Its
-// output goes to Output (nowhere when empty).
-class Child {
-public:
-    Child(const std::vector<std::string>& Argv, const std::map<std::string, std::string>& Env, int KeepFd = -1,
-          const std::string& Output = "") {
-        pid_ = fork();
-        if (pid_ == 0) {
-            for (const auto& [k, v] : Env) setenv(k.c_str(), v.c_str(), 1);
-            const int out = Output.empty() ? open("/dev/null", O_RDWR) : open(Output.c_str(), O_WRONLY | O_CREAT, 0644);
-            dup2(out, 1);
-            dup2(out, 2);
-            for (int fd = 3; fd < 1024; ++fd)
-                if (fd != KeepFd) close(fd);
-            std::vector<std::string> args = Argv;
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~Child() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    pid_t Pid() const { return pid_; }
-    // The exit code, or -1 while it still runs after Seconds.
-    int Wait(double Seconds) {
-        testkit::WaitFor(
-            [&] {
-                int status = 0;
-                if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return pid_ <= 0;
-                pid_ = -1;
-                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return true;
-            },
-            Seconds);
-        return pid_ > 0 ? -1 : code_;
-    }
-    void Signal(int Sig) {
-        if (pid_ > 0) kill(pid_, Sig);
-    }
-
-private:
-    pid_t pid_ = -1;
-    int code_ = -1;
-};
-
-// A private X server on a free display. No window manager: xdotool gives
-// the window the input focus itself.
-class XServer {
-public:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        // Xvfb picks a free display and writes its number to the descriptor.
-        xvfb_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]),
-                                                                 "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                                        std::map<std::string, std::string>{}, fds[1]);
-        close(fds[1]);
-        std::string number;
-        char c;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    const std::string& Display() const { return display_; }
-
-    // xdotool on this display (bounded in time); what it printed.
-    std::string Xdotool(const std::string& Args) const {
-        std::string out;
-        const std::string command = "DISPLAY=" + display_ + " timeout 10 xdotool " + Args + " 2>/dev/null";
-        if (FILE* f = popen(command.c_str(), "r")) {
-            char buf[256];
-            while (std::fgets(buf, sizeof buf, f)) out += buf;
-            pclose(f);
-        }
-        return out;
-    }
-
-private:
-    std::unique_ptr<Child> xvfb_;
-    std::string display_;
-};
-
-bool Have(const char* Program) {
-    return std::system(("command -v " + std::string(Program) + " > /dev/null 2>&1").c_str()) == 0;
-}
-
 long Lines(const std::string& Text) { return static_cast<long>(std::count(Text.begin(), Text.end(), '\n')); }
 
 class PellowUnplugged : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* p : {"Xvfb", "xdotool"})
-            ASSERT_TRUE(Have(p)) << p << " is needed (tools/install-deps.sh installs it)";
-        ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(x.Missing().empty()) << x.Missing();
+        ASSERT_EQ(x.Error(), "");
         std::filesystem::create_directories(home.Path() + "/ports");
         std::filesystem::create_directories(home.Path() + "/registry");
         std::filesystem::create_directories(tmp);
@@ -161,18 +62,18 @@ protected:
     }
     // The program as a user starts it, on the test's X server; every box and
     // file dialog is answered from the answers file and written to the UI log.
-    std::unique_ptr<Child> Pellow(const std::string& Tmp = "", const std::string& Runtime = "") {
-        return std::make_unique<Child>(std::vector<std::string>{testkit::BinDir() + "/pellow"},
-                                       std::map<std::string, std::string>{{"HOME", home.Path()},
-                                                                          {"TMPDIR", Tmp.empty() ? tmp : Tmp},
-                                                                          {"XDG_RUNTIME_DIR", Runtime},
-                                                                          {"DISPLAY", x.Display()},
-                                                                          {"QT_QPA_PLATFORM", "xcb"},
-                                                                          {"LANG", "en_US.UTF-8"},
-                                                                          {"LC_ALL", ""},
-                                                                          {"PELLOW_UI_LOG", UiLog()},
-                                                                          {"PELLOW_UI_ANSWERS", Answers()}},
-                                       -1, Output());
+    std::unique_ptr<testkit::Program> Pellow(const std::string& Tmp = "", const std::string& Runtime = "") {
+        return std::make_unique<testkit::Program>(std::vector<std::string>{testkit::BinDir() + "/pellow"},
+                                                  testkit::Program::Options{.Env = {{"HOME", home.Path()},
+                                                                                    {"TMPDIR", Tmp.empty() ? tmp : Tmp},
+                                                                                    {"XDG_RUNTIME_DIR", Runtime},
+                                                                                    {"DISPLAY", x.Display()},
+                                                                                    {"QT_QPA_PLATFORM", "xcb"},
+                                                                                    {"LANG", "en_US.UTF-8"},
+                                                                                    {"LC_ALL", ""},
+                                                                                    {"PELLOW_UI_LOG", UiLog()},
+                                                                                    {"PELLOW_UI_ANSWERS", Answers()}},
+                                                                            .Output = Output()});
     }
     // What the program wrote to its standard output and error (the sanitizers' reports).
     std::string Output() const { return home.Path() + "/pellow.out"; }
@@ -184,28 +85,21 @@ protected:
         return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
     }
     // The main window, once it shows.
-    std::string Window() {
-        std::string id;
-        testkit::WaitFor(
-            [&] {
-                id = x.Xdotool("search --onlyvisible --name '^Pellow \\(Version 0.50\\)$'");
-                return !id.empty();
-            },
-            60);
-        return id.substr(0, id.find('\n'));
-    }
+    std::string Window() { return x.WaitForWindow("^Pellow \\(Version 0.50\\)$", 60); }
     void Keys(const std::string& Keys) {
-        x.Xdotool("windowfocus --sync " + window);
-        x.Xdotool("key " + Keys);
+        x.Xdotool({"windowfocus", "--sync", window});
+        x.Xdotool({"key", Keys});
     }
     // The windows the program shows (the main window, an open menu).
-    long Windows(pid_t Pid) const { return Lines(x.Xdotool("search --onlyvisible --pid " + std::to_string(Pid))); }
+    long Windows(pid_t Pid) const {
+        return Lines(x.Xdotool({"search", "--onlyvisible", "--pid", std::to_string(Pid)}));
+    }
     // File > Save as, as a user opens it: the File menu, then its item.
     void SaveAs(pid_t Pid) {
         const long before = Windows(Pid);
         Keys("alt+f");
         ASSERT_TRUE(testkit::WaitFor([&] { return Windows(Pid) > before; }, 10)) << "the File menu did not open";
-        x.Xdotool("key a");
+        x.Xdotool({"key", "a"});
     }
     // Every TIFF, download or half-written file anywhere under the home.
     std::vector<std::string> FaxFiles() const {
@@ -223,7 +117,8 @@ protected:
     const std::string tmp = home.Path() + "/tmp";
     const fixtures::G3Page page1 = fixtures::G3TestPage(1143, 41);
     const fixtures::G3Page page2 = fixtures::G3TestPage(1143, 42);
-    XServer x;
+    // No window manager: xdotool gives the window the input focus itself.
+    testkit::Desktop x{{.WindowManager = false, .Width = 1024, .Height = 768}};
     std::string window;
 };
 
@@ -317,7 +212,7 @@ TEST_F(PellowUnplugged, TheViewedFaxIsPrivateAndNeverWrittenThroughAPlantedLink)
     const long before = Windows(pellow->Pid());
     Keys("alt+e");
     ASSERT_TRUE(testkit::WaitFor([&] { return Windows(pellow->Pid()) > before; }, 10)) << "the Edit menu did not open";
-    x.Xdotool("key Down Down Return");
+    x.Xdotool({"key", "Down", "Down", "Return"});
     std::string shown;
     const auto tif = [&] {
         std::error_code ec;

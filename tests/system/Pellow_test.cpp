@@ -20,6 +20,7 @@
 #include "fixtures/G3Encode.h"
 #include "testkit/LibTiffCheck.h"
 #include "testkit/ModemSim.h"
+#include "testkit/Program.h"
 #include "testkit/SerialLog.h"
 #include "testkit/TestKit.h"
 
@@ -27,62 +28,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One run of the program; the test decides when it ends.
-class PellowRun {
+using testkit::WaitFor;
+
+// One run of the program, which writes into the test's output; the test
+// decides when it ends.
+class PellowRun : public testkit::Program {
 public:
-    PellowRun(const std::vector<std::string>& Args, const std::map<std::string, std::string>& Env) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            for (const auto& [k, v] : Env) setenv(k.c_str(), v.c_str(), 1);
-            std::vector<std::string> all{testkit::BinDir() + "/pellow"};
-            all.insert(all.end(), Args.begin(), Args.end());
-            std::vector<char*> argv;
-            for (auto& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        started_ = Clock::now();
-    }
-    ~PellowRun() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // The exit code, or -1 when the program still runs after Seconds.
-    int Wait(double Seconds) {
-        const auto until = Clock::now() + std::chrono::duration<double>(Seconds);
-        while (pid_ > 0 && Clock::now() < until) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return code_;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return pid_ > 0 ? -1 : code_;
-    }
-    void Signal(int Sig) {
-        if (pid_ > 0) kill(pid_, Sig);
-    }
+    PellowRun(const std::vector<std::string>& Args, const std::map<std::string, std::string>& Env)
+        : Program(Command(Args), Options{.Env = {Env.begin(), Env.end()}, .TestsOutput = true}),
+          started_(Clock::now()) {}
     double Seconds() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
 
 private:
-    pid_t pid_ = -1;
-    int code_ = -1;
+    static std::vector<std::string> Command(const std::vector<std::string>& Args) {
+        std::vector<std::string> all{testkit::BinDir() + "/pellow"};
+        all.insert(all.end(), Args.begin(), Args.end());
+        return all;
+    }
     Clock::time_point started_;
 };
-
-bool WaitFor(const std::function<bool()>& Done, double Seconds) {
-    const auto until = Clock::now() + std::chrono::duration<double>(Seconds);
-    while (Clock::now() < until) {
-        if (Done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return Done();
-}
 
 class PellowSystemTest : public ::testing::Test {
 protected:
@@ -296,7 +260,7 @@ TEST_F(PellowSystemTest, AutoSaveNewFaxWritesIntoTheFolder) {
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].rfind(" FAX", 0), 0u) << names[0];
     EXPECT_EQ(names[0].substr(names[0].size() - 4), ".tif");
-    EXPECT_EQ(std::system(("tiffinfo \"" + dir + "/" + names[0] + "\" > /dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(testkit::RunProgram({PELLOW_TIFFINFO, dir + "/" + names[0]}).Code, 0);
     EXPECT_EQ(Count(sim->TranscriptLines(), "ATE0V1s31=128+MVP="), 0);  // playing was not asked for
 }
 

@@ -64,7 +64,7 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
     xvfb_ = std::make_unique<Program>(
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
                                  "tcp"},
-        Program::Options{{}, dir_ + "/xvfb.log", fds[1], ""});
+        Program::Options{.Output = dir_ + "/xvfb.log", .PassFd = fds[1], .EndsWithTest = true});
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -98,8 +98,9 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
         const bool up = WaitFor(
             [&] {
                 if (!wm_ || (!wm_->Running() && starts < 3)) {
-                    wm_ = std::make_unique<Program>(std::vector<std::string>{"openbox", "--sm-disable"},
-                                                    Program::Options{own, dir_ + "/openbox.log", -1, ""});
+                    wm_ = std::make_unique<Program>(
+                        std::vector<std::string>{"openbox", "--sm-disable"},
+                        Program::Options{.Env = own, .Output = dir_ + "/openbox.log", .EndsWithTest = true});
                     ++starts;
                 }
                 return XdotoolOk({"get_num_desktops"});
@@ -114,8 +115,9 @@ Desktop::Desktop(const Options& Opt) : opt_(Opt) {
     }
     if (opt_.Tray) {
         WriteFile(dir_ + "/tint2rc", kPanelRc);
-        panel_ = std::make_unique<Program>(std::vector<std::string>{"tint2", "-c", dir_ + "/tint2rc"},
-                                           Program::Options{own, dir_ + "/tint2.log", -1, ""});
+        panel_ = std::make_unique<Program>(
+            std::vector<std::string>{"tint2", "-c", dir_ + "/tint2rc"},
+            Program::Options{.Env = own, .Output = dir_ + "/tint2.log", .EndsWithTest = true});
         // The panel is up once its window is; it then owns the tray selection.
         if (!WaitFor([&] { return !WindowsOfClass("^[Tt]int2$").empty(); }, 90)) {
             error_ = "tint2 did not start: " + ReadFile(dir_ + "/tint2.log");
@@ -205,8 +207,15 @@ void Desktop::Key(const std::string& Keys) const { XdotoolOk({"key", "--delay", 
 void Desktop::Type(const std::string& Text) const { XdotoolOk({"type", "--delay", "60", Text}); }
 
 void Desktop::Click(const std::string& Window, int X, int Y, int Button, int Repeat) const {
+    // Clicks that are not meant as one double click come further apart than
+    // the double-click time, as a hand's do: the program's toolkit would
+    // take a press soon after the last one, at its place, as the second of a
+    // double click (Qt then hands on the double click alone, no press).
+    std::this_thread::sleep_until(lastClick_ + kDoubleClickTime + std::chrono::milliseconds(100));
     XdotoolOk({"mousemove", "--window", Window, std::to_string(X), std::to_string(Y)});
+    // A double click's presses come 80 ms apart, well within that time.
     XdotoolOk({"click", "--repeat", std::to_string(Repeat), "--delay", "80", std::to_string(Button)});
+    lastClick_ = std::chrono::steady_clock::now();
 }
 
 std::vector<std::string> Desktop::TrayIcons(const std::string& Class) const {

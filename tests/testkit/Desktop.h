@@ -3,7 +3,9 @@
 // server (Xvfb) on a free display, a light window manager (openbox) and, when
 // asked, a panel with a notification area (tint2), and xdotool to type and
 // click. A test whose tools are missing skips, naming them (Missing()); one
-// whose desktop does not come up fails (Error()).
+// whose desktop does not come up fails (Error()). Its programs end with the
+// test's process, also when that is killed.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,7 +64,13 @@ public:
     void Key(const std::string& Keys) const;
     // Types Text, character by character, into the focused window.
     void Type(const std::string& Text) const;
-    // Clicks Button at X, Y of Window (repeat times).
+    // The double-click time of the toolkits (Qt, GTK) on a desktop where no
+    // settings daemon sets another.
+    static constexpr std::chrono::milliseconds kDoubleClickTime{400};
+    // Clicks Button at X, Y of Window, Repeat times as one multiple click (2:
+    // a double click). A click comes later than kDoubleClickTime after the
+    // previous one on this desktop, so that two clicks are never taken for
+    // one double click.
     void Click(const std::string& Window, int X, int Y, int Button = 1, int Repeat = 1) const;
     // The icons of the program whose class matches Class that sit in the
     // panel's notification area (with Options::Tray).
@@ -79,6 +87,8 @@ private:
     std::unique_ptr<Program> xvfb_;
     std::unique_ptr<Program> wm_;
     std::unique_ptr<Program> panel_;
+    // When the last click ended.
+    mutable std::chrono::steady_clock::time_point lastClick_;
 };
 
 }  // namespace testkit

@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <QJsonDocument>
-#include <QProcess>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
+#include "testkit/Program.h"
 #include "testkit/TestKit.h"
 
 namespace testkit {
@@ -46,22 +46,13 @@ void WriteScript(const std::string& Path, const std::string& Body) {
 
 }  // namespace
 
-FakeSendmail::FakeSendmail(const std::string& Folder) : folder_(Folder), program_(Folder + "/sendmail") {
+FakeSendmail::FakeSendmail(const std::string& Folder)
+    : folder_(Folder), program_(Folder + "/sendmail"), sendmail_("PELLOW_SENDMAIL", program_) {
     std::filesystem::create_directories(folder_);
     WriteScript(program_, RecordArgs(folder_, "args.") +
                               "cat > '" + folder_ + "/mail.'\"$n\"\n"
                               "[ -f '" + folder_ + "/exit' ] && exit \"$(cat '" + folder_ + "/exit')\"\n"
                               "exit 0\n");
-    if (const char* old = std::getenv("PELLOW_SENDMAIL")) {
-        old_ = old;
-        hadOld_ = true;
-    }
-    setenv("PELLOW_SENDMAIL", program_.c_str(), 1);
-}
-
-FakeSendmail::~FakeSendmail() {
-    if (hadOld_) setenv("PELLOW_SENDMAIL", old_.c_str(), 1);
-    else unsetenv("PELLOW_SENDMAIL");
 }
 
 void FakeSendmail::ExitWith(int Status) { WriteFile(folder_ + "/exit", std::to_string(Status) + "\n"); }
@@ -85,10 +76,12 @@ void WriteFakeComposer(const std::string& Folder, int Status, double Seconds) {
 std::vector<std::vector<std::string>> ComposerRuns(const std::string& Folder) { return ReadRuns(Folder, "compose."); }
 
 QJsonObject MimeSummary(const std::string& File) {
-    QProcess python;
-    python.start("/usr/bin/python3", {QString(PELLOW_SOURCE_DIR) + "/tests/testkit/mime_summary.py", QString::fromStdString(File)});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) return {};
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    Program::Options opt;
+    opt.Errors = "/dev/null";
+    const RunResult r =
+        RunProgramWith({PELLOW_PYTHON3, std::string(PELLOW_SOURCE_DIR) + "/tests/testkit/mime_summary.py", File}, opt, 30);
+    if (r.Code != 0) return {};
+    return QJsonDocument::fromJson(QByteArray::fromStdString(r.Output)).object();
 }
 
 }  // namespace testkit

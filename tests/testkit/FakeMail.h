@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/TestKit.h"
+
 namespace testkit {
 
 class FakeSendmail {
@@ -14,9 +16,6 @@ public:
     // Writes the script into Folder and points PELLOW_SENDMAIL at it until
     // destroyed.
     explicit FakeSendmail(const std::string& Folder);
-    ~FakeSendmail();
-    FakeSendmail(const FakeSendmail&) = delete;
-    FakeSendmail& operator=(const FakeSendmail&) = delete;
 
     const std::string& Program() const { return program_; }
     // The exit status of the next runs (0 at first).
@@ -29,8 +28,7 @@ public:
 private:
     std::string folder_;
     std::string program_;
-    std::string old_;
-    bool hadOld_ = false;
+    ScopedEnv sendmail_;
 };
 
 // An xdg-email in Folder (put Folder first on PATH to use it) that records

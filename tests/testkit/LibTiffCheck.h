@@ -65,7 +65,7 @@ inline Decoded Read(const std::string& path) {
 // What tiffinfo -D has to say on standard error, or why it failed; "" when clean.
 inline std::string TiffInfoComplaints(const std::string& path) {
     QProcess p;
-    p.start("tiffinfo", {"-D", QString::fromStdString(path)});
+    p.start(PELLOW_TIFFINFO, {"-D", QString::fromStdString(path)});
     if (!p.waitForFinished(60000)) return "tiffinfo did not finish";
     const std::string err = p.readAllStandardError().toStdString();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)

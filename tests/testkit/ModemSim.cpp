@@ -1,24 +1,18 @@
 #include "testkit/ModemSim.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/Files.h"
+#include "testkit/Program.h"
 #include "testkit/TestKit.h"
-
-extern char** environ;
 
 namespace testkit {
 
@@ -31,12 +25,6 @@ bool LinkReady(const std::string& Link) {
     std::error_code ec;
     if (!fs::is_symlink(fs::symlink_status(Link, ec))) return false;
     return fs::exists(fs::status(Link, ec));
-}
-
-int StatusOf(int WaitStatus) {
-    if (WIFEXITED(WaitStatus)) return WEXITSTATUS(WaitStatus);
-    if (WIFSIGNALED(WaitStatus)) return 128 + WTERMSIG(WaitStatus);
-    return -1;
 }
 
 }  // namespace
@@ -56,35 +44,18 @@ ModemSim::ModemSim(std::string Link, std::vector<std::string> Args)
     fs::path folder = fs::path(link_).parent_path();
     if (!folder.empty()) fs::create_directories(folder, ec);
 
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The simulator must not hold the test's own descriptors (a client's end
-    // of another line would keep that line from vanishing).
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    // The simulator ends with the test, also when the test is killed.
-    std::vector<std::string> env = {"MODEMSIM_PARENT=" + std::to_string(::getpid())};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "MODEMSIM_PARENT=", 16) != 0) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    int rc = posix_spawn(&pid_, raw[0], &actions, nullptr, raw.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        pid_ = -1;
-        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
-    }
+    // The simulator ends with the test, also when the test is killed; what
+    // it says (a sanitizer's report) stands in the test's output. It holds
+    // none of the test's descriptors (a client's end of another line would
+    // keep that line from vanishing).
+    Program::Options opt;
+    opt.Env = {{"MODEMSIM_PARENT", std::to_string(::getpid())}};
+    opt.TestsOutput = true;
+    program_ = std::make_unique<Program>(argv, opt);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!LinkReady(link_)) {
-        int ws = 0;
-        if (waitpid(pid_, &ws, WNOHANG) == pid_) {
-            pid_ = -1;
-            status_ = StatusOf(ws);
-            throw std::runtime_error("modemsim ended at start with status " + std::to_string(status_));
-        }
+        const int ended = program_->Wait(0);
+        if (ended >= 0) throw std::runtime_error("modemsim ended at start with status " + std::to_string(ended));
         if (std::chrono::steady_clock::now() > until) {
             Kill();
             throw std::runtime_error("modemsim did not make its link " + link_);
@@ -103,38 +74,11 @@ ModemSim::~ModemSim() {
     if (keeper_ >= 0) ::close(keeper_);
 }
 
-int ModemSim::Reap() {
-    int ws = 0;
-    while (waitpid(pid_, &ws, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    status_ = StatusOf(ws);
-    return status_;
-}
+pid_t ModemSim::Pid() const { return program_ ? program_->Pid() : -1; }
 
-int ModemSim::Stop() {
-    if (!Running()) return status_;
-    kill(pid_, SIGTERM);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int ws = 0;
-    while (std::chrono::steady_clock::now() < until) {
-        pid_t r = waitpid(pid_, &ws, WNOHANG);
-        if (r == pid_) {
-            pid_ = -1;
-            status_ = StatusOf(ws);
-            return status_;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    kill(pid_, SIGKILL);
-    return Reap();
-}
+int ModemSim::Stop() { return program_->Stop(5); }
 
-void ModemSim::Kill() {
-    if (!Running()) return;
-    kill(pid_, SIGKILL);
-    Reap();
-}
+void ModemSim::Kill() { program_->Kill(); }
 
 std::vector<std::string> ModemSim::TranscriptLines() const {
     std::vector<std::string> lines;

@@ -2,10 +2,13 @@
 // Starts the built modemsim for a test and ends it again.
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace testkit {
+
+class Program;
 
 // The link that names port COMn in the current state directory:
 // $PELLOW_HOME/ports/COMn.
@@ -32,8 +35,8 @@ public:
     // behind pointing nowhere (to no other line either, while this object
     // lives).
     void Kill();
-    bool Running() const { return pid_ > 0; }
-    pid_t Pid() const { return pid_; }
+    bool Running() const { return Pid() > 0; }
+    pid_t Pid() const;
 
     const std::string& Link() const { return link_; }
     const std::string& TranscriptPath() const { return transcript_; }
@@ -41,12 +44,9 @@ public:
     std::vector<std::string> TranscriptLines() const;
 
 private:
-    int Reap();
-
     std::string link_;
     std::string transcript_;
-    pid_t pid_ = -1;
-    int status_ = -1;
+    std::unique_ptr<Program> program_;
     int keeper_ = -1;  // the line, held open so that its number is not handed on
 };
 

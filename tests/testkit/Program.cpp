@@ -49,6 +49,9 @@ Program::Program(const std::vector<std::string>& Argv) : Program(Argv, Options{}
 Program::Program(const std::vector<std::string>& Argv, const Options& Opt) {
     if (Argv.empty()) throw std::invalid_argument("no program to start");
     std::vector<std::string> args = Argv;
+    // The signal comes when the thread that started the program ends: the
+    // test's main thread, where the kit starts such programs.
+    if (Opt.EndsWithTest && HaveProgram("setpriv")) args.insert(args.begin(), {"setpriv", "--pdeathsig", "TERM", "--"});
     std::vector<std::string> env = Environment(Opt.Env);
     std::vector<char*> argv = Pointers(args);
     std::vector<char*> envp = Pointers(env);
@@ -56,12 +59,18 @@ Program::Program(const std::vector<std::string>& Argv, const Options& Opt) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (Opt.Output.empty())
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, Opt.Output.c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (!Opt.TestsOutput) {
+        if (Opt.Output.empty())
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, Opt.Output.c_str(),
+                                             O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (Opt.Errors.empty())
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, Opt.Errors.c_str(),
+                                             O_WRONLY | O_CREAT | O_APPEND, 0600);
+    }
     int firstClosed = STDERR_FILENO + 1;
     if (Opt.PassFd >= 0) {
         // dup2 onto itself would keep close-on-exec; a pass through a spare
@@ -116,12 +125,18 @@ bool Program::Reap(bool Block) {
 bool Program::Running() { return !Reap(false); }
 
 int Program::Wait(double Seconds) {
-    WaitFor([&] { return Reap(false); }, Seconds);
+    WaitFor([&] { return Reap(false); }, Seconds, 0.005);
     return pid_ > 0 ? -1 : code_;
 }
 
 void Program::Signal(int Sig) {
     if (pid_ > 0) kill(pid_, Sig);
+}
+
+int Program::Kill() {
+    Signal(SIGKILL);
+    Reap(true);
+    return code_;
 }
 
 int Program::Stop(double Grace) {
@@ -133,13 +148,21 @@ int Program::Stop(double Grace) {
 }
 
 RunResult RunProgram(const std::vector<std::string>& Argv, const EnvChanges& Env, double Seconds) {
+    Program::Options opt;
+    opt.Env = Env;
+    return RunProgramWith(Argv, opt, Seconds);
+}
+
+RunResult RunProgramWith(const std::vector<std::string>& Argv, Program::Options Opt, double Seconds) {
     std::string output = std::filesystem::temp_directory_path().string() + "/pellow-run-XXXXXX";
     const int fd = mkstemp(output.data());
     if (fd < 0) throw std::runtime_error("cannot make a file for the output of " + Argv.at(0));
     close(fd);
+    Opt.Output = output;
+    Opt.TestsOutput = false;
     RunResult result;
     {
-        Program p(Argv, {Env, output});
+        Program p(Argv, Opt);
         result.Code = p.Wait(Seconds);
         if (result.Code < 0) result.Code = p.Stop(0);
     }
@@ -149,6 +172,7 @@ RunResult RunProgram(const std::vector<std::string>& Argv, const EnvChanges& Env
 }
 
 bool HaveProgram(const std::string& Name) {
+    if (Name.find('/') != std::string::npos) return access(Name.c_str(), X_OK) == 0;
     const char* path = std::getenv("PATH");
     std::string rest = path ? path : "/usr/bin:/bin";
     std::size_t at = 0;

@@ -68,6 +68,9 @@ ScopedEnv::ScopedEnv(std::string Name, const std::optional<std::string>& Value) 
     else unsetenv(name_.c_str());
 }
 
+ScopedEnv::ScopedEnv(std::string Name, const char* Value)
+    : ScopedEnv(std::move(Name), Value ? std::optional<std::string>(Value) : std::nullopt) {}
+
 ScopedEnv::~ScopedEnv() {
     if (old_) setenv(name_.c_str(), old_->c_str(), 1);
     else unsetenv(name_.c_str());
@@ -98,11 +101,11 @@ std::string BinDir() {
     return d && *d ? d : PELLOW_BIN_DIR;
 }
 
-bool WaitFor(const std::function<bool()>& Done, double Seconds) {
+bool WaitFor(const std::function<bool()>& Done, double Seconds, double Every) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
     while (std::chrono::steady_clock::now() < until) {
         if (Done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::duration<double>(Every));
     }
     return Done();
 }

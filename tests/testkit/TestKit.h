@@ -36,11 +36,12 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// Sets (or, with nullopt, unsets) an environment variable for the lifetime
-// of the object and restores it afterwards.
+// Sets (or, with nullopt or a null pointer, unsets) an environment variable
+// for the lifetime of the object and restores it afterwards (also unset).
 class ScopedEnv {
 public:
     ScopedEnv(std::string Name, const std::optional<std::string>& Value);
+    ScopedEnv(std::string Name, const char* Value);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
@@ -85,8 +86,9 @@ private:
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
-// Polls Done every 50 ms until it holds or Seconds have passed; its last answer.
-bool WaitFor(const std::function<bool()>& Done, double Seconds);
+// Polls Done every Every seconds until it holds or Seconds have passed; its
+// last answer.
+bool WaitFor(const std::function<bool()>& Done, double Seconds, double Every = 0.05);
 
 // Where the built programs are (modemsim, pellow, ...).
 std::string BinDir();

@@ -8,21 +8,13 @@
 // told of the pointer twice, the source told of the viewer's answer), so a
 // loaded machine makes the test slower, never wrong; the test's thread keeps
 // the event loop of the viewer (and of a drag of this process) running.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
 #include <QWidget>
@@ -38,13 +30,13 @@
 
 #include "platform/App.h"
 #include "platform/Files.h"
+#include "testkit/App.h"
+#include "testkit/Desktop.h"
 #include "testkit/TestKit.h"
 #include "tests/viewer/FaxFiles.h"
 #include "viewer/DragDropFiles.h"
 #include "viewer/Imaging.h"
 #include "viewer/viewer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -53,107 +45,13 @@ using Clock = std::chrono::steady_clock;
 // Each wait of the drive is bounded by this; a loaded machine stays far below it.
 constexpr auto kStepLimit = std::chrono::seconds(30);
 
-pid_t Spawn(const std::vector<std::string>& Command, int KeepFd = -1) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    for (int fd = 3; fd < 256; ++fd)
-        if (fd != KeepFd) close(fd);
-    std::vector<char*> argv;
-    for (const std::string& s : Command) argv.push_back(const_cast<char*>(s.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
+// The private desktop (Xvfb with openbox) and the application object of
+// this process, which shows its windows there, as does the drag source.
+// Without Xvfb, xdotool or openbox the tests skip, saying which is missing.
+const bool kApp = testkit::AppOnDesktopForEveryTest("Pellow Fax Viewer");
 
-void Stop(pid_t& Pid) {
-    if (Pid <= 0) return;
-    kill(Pid, SIGTERM);
-    waitpid(Pid, nullptr, 0);
-    Pid = -1;
-}
-
-// Runs xdotool with Words to its end (from any thread); true when it succeeded.
-bool Xdotool(const std::vector<std::string>& Words) {
-    std::vector<std::string> command{"xdotool"};
-    command.insert(command.end(), Words.begin(), Words.end());
-    std::vector<char*> argv;
-    for (const std::string& s : command) argv.push_back(const_cast<char*>(s.c_str()));
-    argv.push_back(nullptr);
-    // Its words (a query's answer, a missing window manager's complaint) are not the test's.
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "xdotool", &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The X server, its window manager and the application object of this
-// process, which shows its windows there. Without Xvfb or xdotool the tests
-// skip, saying which is missing.
-class Desktop : public ::testing::Environment {
-public:
-    static std::string& Missing() {
-        static std::string missing;
-        return missing;
-    }
-    void SetUp() override {
-        for (const char* program : {"Xvfb", "xdotool", "openbox"})
-            if (QStandardPaths::findExecutable(program).isEmpty())
-                Missing() += std::string(Missing().empty() ? "" : ", ") + program;
-        static int argc = 1;
-        static char name[] = "leafor-desktop-test";
-        static char* argv[] = {name, nullptr};
-        if (!Missing().empty()) {
-            Missing() += " not installed (tools/install-deps.sh installs xvfb, xdotool and openbox)";
-            app_ = std::make_unique<app::Application>(argc, argv);
-            return;
-        }
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
-                       "tcp"},
-                      fds[1]);
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 30000) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        wm_ = Spawn({"openbox", "--sm-disable"});
-        // The window manager has taken the screen once it tells its desktops.
-        const auto until = Clock::now() + kStepLimit;
-        bool managed = false;
-        while (!(managed = Xdotool({"get_num_desktops"})) && Clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_TRUE(managed) << "openbox did not take the screen";
-        app_ = std::make_unique<app::Application>(argc, argv);
-        app::SetTitle("Pellow Fax Viewer");
-    }
-    void TearDown() override {
-        app_.reset();
-        Stop(wm_);
-        Stop(xvfb_);
-    }
-
-private:
-    pid_t xvfb_ = -1;
-    pid_t wm_ = -1;
-    std::unique_ptr<app::Application> app_;
-};
-const auto* const kDesktop = ::testing::AddGlobalTestEnvironment(new Desktop);
+// Runs xdotool with Words on the desktop to its end (from any thread); true when it succeeded.
+bool Xdotool(const std::vector<std::string>& Words) { return testkit::AppDesktop().XdotoolOk(Words); }
 
 // What the pointer's drive waits for, set by the test's thread.
 struct Heard {
@@ -211,7 +109,8 @@ private:
 class DesktopDropTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Desktop::Missing().empty()) GTEST_SKIP() << Desktop::Missing();
+        if (!testkit::AppDesktop().Missing().empty()) GTEST_SKIP() << testkit::AppDesktop().Missing();
+        ASSERT_EQ(testkit::AppDesktop().Error(), "");
         dir = home.Path() + "/faxes";
         mkdir(dir.c_str(), 0700);
         leafor::FaxIsTemporary = false;

@@ -15,7 +15,7 @@ namespace pdfcheck {
 // -1 when pdfinfo cannot tell.
 inline int Pages(const std::string& Path) {
     QProcess p;
-    p.start("pdfinfo", {QString::fromStdString(Path)});
+    p.start(PELLOW_PDFINFO, {QString::fromStdString(Path)});
     p.waitForFinished(60000);
     for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
         if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
@@ -25,7 +25,7 @@ inline int Pages(const std::string& Path) {
 // The pages rendered at 30 dpi into Prefix-N.pgm, and the bars down the middle of each.
 inline std::vector<int> Bars(const std::string& Path, const std::string& Prefix) {
     QProcess p;
-    p.start("pdftoppm", {"-r", "30", "-gray", QString::fromStdString(Path), QString::fromStdString(Prefix)});
+    p.start(PELLOW_PDFTOPPM, {"-r", "30", "-gray", QString::fromStdString(Path), QString::fromStdString(Prefix)});
     p.waitForFinished(60000);
     std::vector<int> bars;
     for (int n = 1; n < 100; ++n) {

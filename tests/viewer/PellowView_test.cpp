@@ -75,7 +75,7 @@ TEST_F(PellowViewTest, AFaxFromTheListIsShownByTheViewerWhichDeletesItAtClose) {
     const testkit::ModemSim sim(testkit::PortLink(1));
     // The viewer answers its boxes into a log of its own.
     const std::string viewerLog = home.Path() + "/leafor-ui.log";
-    const ScopedEnv log("PELLOW_UI_LOG", viewerLog);
+    const testkit::ScopedEnv log("PELLOW_UI_LOG", viewerLog);
     Start();
     ASSERT_NE(ModemObject, nullptr);
     int fax = -1;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/App.h"
+#include "testkit/App.h"
 #include "testkit/Desktop.h"
 #include "testkit/TestKit.h"
 #include "tests/viewer/FaxFiles.h"
@@ -33,42 +34,14 @@ namespace {
 
 // The desktop, and this process's application object shown on it. Without
 // Xvfb, openbox or xdotool the tests skip, naming what is missing.
-class DesktopEnvironment : public ::testing::Environment {
-public:
-    static testkit::Desktop* Desk() { return desktop_.get(); }
-    static std::string Missing() { return desktop_ ? desktop_->Missing() : "no desktop"; }
-
-    void SetUp() override {
-        desktop_ = std::make_unique<testkit::Desktop>();
-        if (desktop_->Missing().empty() && desktop_->Error().empty()) {
-            for (const auto& [name, value] : desktop_->Env()) {
-                if (value) setenv(name.c_str(), value->c_str(), 1);
-                else unsetenv(name.c_str());
-            }
-        }
-        static int argc = 1;
-        static char name[] = "leafor-keys-test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<app::Application>(argc, argv);
-        app::SetTitle("Pellow Fax Viewer");
-    }
-    void TearDown() override {
-        app_.reset();
-        desktop_.reset();
-    }
-
-private:
-    static inline std::unique_ptr<testkit::Desktop> desktop_;
-    std::unique_ptr<app::Application> app_;
-};
-const auto* const kDesktop = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment);
+const bool kApp = testkit::AppOnDesktopForEveryTest("Pellow Fax Viewer");
 
 class ViewerKeysTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!DesktopEnvironment::Missing().empty()) GTEST_SKIP() << DesktopEnvironment::Missing();
-        desk = DesktopEnvironment::Desk();
-        ASSERT_TRUE(desk->Error().empty()) << desk->Error();
+        desk = &testkit::AppDesktop();
+        if (!desk->Missing().empty()) GTEST_SKIP() << desk->Missing();
+        ASSERT_EQ(desk->Error(), "");
         dir = home.Path() + "/faxes";
         mkdir(dir.c_str(), 0700);
         leafor::FaxIsTemporary = false;

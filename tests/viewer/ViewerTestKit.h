@@ -18,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "support/RegSave.h"
+#include "testkit/App.h"
 #include "testkit/TestKit.h"
 #include "tests/viewer/FaxFiles.h"
 #include "viewer/Imaging.h"
@@ -25,22 +26,8 @@
 
 namespace viewertest {
 
-// One application object for all tests of a program, gone before the process ends.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "leafor-test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<app::Application>(argc, argv);
-        app::SetTitle("Pellow Fax Viewer");
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<app::Application> app_;
-};
-inline const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+// Every test here shows the viewer's window: the application object comes first.
+inline const bool kApp = testkit::AppForEveryTest("Pellow Fax Viewer");
 
 class ViewerTest : public ::testing::Test {
 protected:
