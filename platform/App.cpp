@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -134,10 +135,19 @@ void OnStartMessage(QtMsgType Type, const QMessageLogContext& Context, const QSt
 
 // Runs before the toolkit's application object is made: a program without
 // a display ends here.
+// The platform a -platform option names; the toolkit takes it over
+// QT_QPA_PLATFORM. Null when there is none.
+const char* PlatformOption(int Argc, char** Argv) {
+    for (int i = 1; i + 1 < Argc; ++i)
+        if (std::strcmp(Argv[i], "-platform") == 0 || std::strcmp(Argv[i], "--platform") == 0) return Argv[i + 1];
+    return nullptr;
+}
+
 int& BeforeTheToolkit(int& Argc, char** Argv) {
     g_starting = ProgramName(Argc, Argv);
-    if (!DisplayReachable()) {
-        std::fprintf(stderr, "%s: %s\n", g_starting.c_str(), NoDisplayText().c_str());
+    const char* platform = PlatformOption(Argc, Argv);
+    if (!DisplayReachable(platform)) {
+        std::fprintf(stderr, "%s: %s\n", g_starting.c_str(), NoDisplayText(platform).c_str());
         std::fflush(stderr);
         std::_Exit(DisplayExitCode);
     }
@@ -158,8 +168,8 @@ void AfterTheToolkit() {
 
 }  // namespace
 
-bool DisplayReachable() {
-    const char* named = std::getenv("QT_QPA_PLATFORM");
+bool DisplayReachable(const char* Platform) {
+    const char* named = Platform ? Platform : std::getenv("QT_QPA_PLATFORM");
     if (!named || !*named) return Set("WAYLAND_DISPLAY") || Set("DISPLAY");
     const std::string list = named;
     for (std::size_t at = 0;;) {
@@ -170,8 +180,8 @@ bool DisplayReachable() {
     }
 }
 
-std::string NoDisplayText() {
-    const char* named = std::getenv("QT_QPA_PLATFORM");
+std::string NoDisplayText(const char* Platform) {
+    const char* named = Platform ? Platform : std::getenv("QT_QPA_PLATFORM");
     if (!named || !*named) return "needs a graphical display, but neither DISPLAY nor WAYLAND_DISPLAY is set";
     return std::string("needs a graphical display, but none is set for the platform \"") + named +
            "\" (DISPLAY for X11, WAYLAND_DISPLAY for Wayland)";

@@ -54,14 +54,15 @@ public:
 
 // The exit code of a program that found no display.
 inline constexpr int DisplayExitCode = 1;
-// Whether the GUI toolkit's platform (QT_QPA_PLATFORM, a list separated by
-// ";" tried in order; when unset the desktop's own) has a display to reach:
-// the X11 platform needs DISPLAY, a Wayland one WAYLAND_DISPLAY; every other
-// named platform (offscreen, minimal, ...) needs none.
-bool DisplayReachable();
+// Whether the GUI toolkit's platform has a display to reach: Platform, or
+// when null QT_QPA_PLATFORM (a list separated by ";" tried in order; when
+// unset the desktop's own). The X11 platform needs DISPLAY, a Wayland one
+// WAYLAND_DISPLAY; every other named platform (offscreen, minimal, ...)
+// needs none.
+bool DisplayReachable(const char* Platform = nullptr);
 // Why a program has no display, as it says so after its name, when
 // DisplayReachable is false.
-std::string NoDisplayText();
+std::string NoDisplayText(const char* Platform = nullptr);
 // Where the toolkit's translations ("qtbase_de.qm", ...) are installed.
 std::string ToolkitTranslationsFolder();
 
