@@ -9,9 +9,9 @@
 #include <string>
 
 #include "bench/BenchKit.h"
-#include "modem/Sim3comRig.h"
-#include "testkit/App.h"
-#include "testkit/TestKit.h"
+#include "tests/modem/Sim3comRig.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

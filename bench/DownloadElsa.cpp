@@ -12,9 +12,9 @@
 #include "bench/BenchKit.h"
 #include "modem/CommClass.h"
 #include "modem/Modem_Elsa.h"
-#include "testkit/App.h"
-#include "testkit/ModemSim.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "murmel/MurmelProfile.h"
 #include "murmel/konvertiere.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

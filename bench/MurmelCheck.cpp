@@ -10,8 +10,8 @@
 #include "bench/BenchKit.h"
 #include "murmel/MurmelProfile.h"
 #include "murmel/ReadThread.h"
-#include "testkit/ModemSim.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/TestKit.h"
 
 int main() {
     constexpr int kBaud = 115200, kMessages = 60;

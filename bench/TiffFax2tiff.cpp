@@ -15,7 +15,7 @@
 #include "fixtures/G3Encode.h"
 #include "modem/FaxTiff.h"
 #include "modem/g3resolution.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 int main() {
     constexpr int kPages = 200, kDistinct = 10, kRounds = 5;

@@ -17,8 +17,8 @@
 #include "fixtures/G3Encode.h"
 #include "modem/FaxTiff.h"
 #include "platform/Ui.h"
-#include "testkit/App.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/TestKit.h"
 #include "viewer/imaging/ImgEdit.h"
 #include "viewer/imaging/ImgLibrary.h"
 

@@ -14,8 +14,8 @@
 
 #include "platform/Registry.h"
 #include "platform/XdgMime.h"
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 
 namespace echolet {
 namespace {

@@ -17,9 +17,9 @@
 
 #include "platform/App.h"
 #include "platform/Registry.h"
-#include "testkit/FakePort.h"
-#include "testkit/ModemSim.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/FakePort.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/TestKit.h"
 
 namespace echolet {
 namespace {

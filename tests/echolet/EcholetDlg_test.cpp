@@ -17,9 +17,9 @@
 
 #include "echolet/Echolet.h"
 #include "platform/App.h"
-#include "support/QelTestApp.h"
-#include "testkit/FakePort.h"
-#include "testkit/TestKit.h"
+#include "tests/support/QelTestApp.h"
+#include "tests/testkit/FakePort.h"
+#include "tests/testkit/TestKit.h"
 
 extern "C" {
 #include <gsm.h>

@@ -19,8 +19,8 @@
 
 #include "echolet/EcholetCom.h"
 #include "platform/App.h"
-#include "testkit/ModemSim.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/TestKit.h"
 
 namespace echolet {
 namespace {

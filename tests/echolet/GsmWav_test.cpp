@@ -20,8 +20,8 @@
 
 #include "echolet/EcholetSound.h"
 #include "platform/App.h"
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 #include "voice/GsmRepack.h"
 
 extern "C" {

@@ -6,8 +6,8 @@
 #include "mainapp/PellowSettings.h"
 #include "mainapp/Settings3comMsg.h"
 #include "mainapp/SettingsElsaMLOffice.h"
-#include "mainapp/Sim3comForms.h"
 #include "support/Language.h"
+#include "tests/mainapp/Sim3comForms.h"
 
 namespace {
 

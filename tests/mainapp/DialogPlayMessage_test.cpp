@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "mainapp/Sim3comForms.h"
 #include "support/WndProp.h"
+#include "tests/mainapp/Sim3comForms.h"
 
 using formstest::FormDialogs;
 using formstest::Tick;

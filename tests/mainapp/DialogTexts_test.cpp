@@ -19,12 +19,12 @@
 
 #include "mainapp/InfoForm3com.h"
 #include "mainapp/InfoFormElsa.h"
-#include "mainapp/ModemDialogsRig.h"
 #include "mainapp/PellowSettings.h"
 #include "mainapp/Settings3comMsg.h"
 #include "mainapp/SettingsElsaMLOffice.h"
 #include "support/lumbraAutostart.h"
 #include "tests/mainapp/MainTestKit.h"
+#include "tests/mainapp/ModemDialogsRig.h"
 
 using namespace maintest;
 

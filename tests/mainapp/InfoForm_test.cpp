@@ -14,8 +14,8 @@
 
 #include "mainapp/InfoForm3com.h"
 #include "mainapp/InfoFormElsa.h"
-#include "mainapp/ModemDialogsRig.h"
 #include "support/WndProp.h"
+#include "tests/mainapp/ModemDialogsRig.h"
 
 using dialogstest::Rig3com;
 using dialogstest::RigElsa;

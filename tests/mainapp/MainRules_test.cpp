@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 using namespace mainrules;
 

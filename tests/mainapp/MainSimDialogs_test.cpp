@@ -12,10 +12,10 @@
 
 #include "mainapp/InfoForm3com.h"
 #include "mainapp/InfoFormElsa.h"
-#include "mainapp/MainSimKit.h"
 #include "mainapp/Settings3comMsg.h"
 #include "mainapp/SettingsElsaMLOffice.h"
 #include "support/Language.h"
+#include "tests/mainapp/MainSimKit.h"
 
 using namespace maintest;
 

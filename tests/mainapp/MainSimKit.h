@@ -19,8 +19,8 @@
 #include "mainapp/MainDialogs.h"
 #include "platform/Shell.h"
 #include "platform/StrUtils.h"
-#include "testkit/ModemSim.h"
 #include "tests/mainapp/MainTestKit.h"
+#include "tests/testkit/ModemSim.h"
 
 namespace maintest {
 

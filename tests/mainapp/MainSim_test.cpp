@@ -17,9 +17,9 @@
 #include "platform/Shell.h"
 #include "platform/StrUtils.h"
 #include "support/QelStatusBar.h"
-#include "testkit/LibTiffCheck.h"
-#include "testkit/ModemSim.h"
 #include "tests/mainapp/MainSimKit.h"
+#include "tests/testkit/LibTiffCheck.h"
+#include "tests/testkit/ModemSim.h"
 
 using namespace maintest;
 

@@ -26,8 +26,8 @@
 #include "platform/Process.h"
 #include "support/Language.h"
 #include "support/RegSave.h"
-#include "testkit/App.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/TestKit.h"
 
 namespace maintest {
 

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "mainapp/Globals.h"
-#include "mainapp/Sim3comForms.h"
 #include "modem/CommClass.h"
-#include "modem/CommClassLog.h"
 #include "modem/Modem_3com.h"
 #include "modem/Modem_Elsa.h"
 #include "support/Language.h"
-#include "testkit/ModemSim.h"
-#include "testkit/TestKit.h"
+#include "tests/mainapp/Sim3comForms.h"
+#include "tests/modem/CommClassLog.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/TestKit.h"
 
 namespace dialogstest {
 

@@ -19,7 +19,7 @@
 #include "support/WndProp.h"
 #include "support/lumbraAutostart.h"
 #include "tests/mainapp/MainTestKit.h"
-#include "testkit/Launcher.h"
+#include "tests/testkit/Launcher.h"
 
 using namespace maintest;
 

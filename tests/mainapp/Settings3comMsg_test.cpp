@@ -12,10 +12,10 @@
 #include <QWindow>
 #include <utility>
 
-#include "mainapp/ModemDialogsRig.h"
 #include "mainapp/WorkingForm.h"
 #include "modem/StatusSink.h"
 #include "support/lumbraAutostart.h"
+#include "tests/mainapp/ModemDialogsRig.h"
 
 using dialogstest::Rig3com;
 

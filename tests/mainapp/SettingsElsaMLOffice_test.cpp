@@ -12,10 +12,10 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "mainapp/ModemDialogsRig.h"
 #include "platform/App.h"
 #include "platform/Exceptions.h"
 #include "support/WndProp.h"
+#include "tests/mainapp/ModemDialogsRig.h"
 
 using dialogstest::RigElsa;
 

@@ -12,11 +12,11 @@
 #include "mainapp/DialogPlayMessage.h"
 #include "mainapp/Globals.h"
 #include "mainapp/MainDialogs.h"
-#include "mainapp/MainTestKit.h"
 #include "mainapp/WorkingForm.h"
-#include "modem/Sim3comRig.h"
 #include "support/RegIniFile.h"
-#include "testkit/TestKit.h"
+#include "tests/mainapp/MainTestKit.h"
+#include "tests/modem/Sim3comRig.h"
+#include "tests/testkit/TestKit.h"
 
 namespace formstest {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "mainapp/Sim3comForms.h"
 #include "support/WndProp.h"
-#include "testkit/TestKit.h"
+#include "tests/mainapp/Sim3comForms.h"
+#include "tests/testkit/TestKit.h"
 
 using formstest::CurrentModem;
 using formstest::FormDialogs;

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "testkit/App.h"
 #include "platform/App.h"
 #include "platform/Exceptions.h"
-#include "platform/PtyPair.h"
-#include "testkit/FakePort.h"
-#include "testkit/HeldTicks.h"
-#include "testkit/TestKit.h"
+#include "tests/platform/PtyPair.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/FakePort.h"
+#include "tests/testkit/HeldTicks.h"
+#include "tests/testkit/TestKit.h"
 
 using ptytest::CpuMeter;
 using ptytest::PtyPair;

@@ -10,7 +10,7 @@
 
 #include "modem/CommClass.h"
 #include "platform/Clock.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace commtest {
 

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "modem/CommClass.h"
-#include "modem/CommClassLog.h"
 #include "platform/App.h"
-#include "platform/PtyPair.h"
-#include "testkit/ModemSim.h"
+#include "tests/modem/CommClassLog.h"
+#include "tests/platform/PtyPair.h"
+#include "tests/testkit/ModemSim.h"
 
 using commtest::Entry;
 using commtest::ModemMessage;

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "modem/CommClassLog.h"
-#include "modem/PtyModem.h"
-#include "testkit/App.h"
 #include "platform/App.h"
 #include "platform/Exceptions.h"
-#include "testkit/FakePort.h"
-#include "testkit/HeldTicks.h"
+#include "tests/modem/CommClassLog.h"
+#include "tests/modem/PtyModem.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/FakePort.h"
+#include "tests/testkit/HeldTicks.h"
 
 using commtest::Entry;
 using commtest::ModemMessage;

@@ -15,9 +15,9 @@
 #include "modem/CommClass.h"
 #include "modem/StatusSink.h"
 #include "platform/Serial.h"
-#include "testkit/App.h"
-#include "testkit/FakePort.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/FakePort.h"
+#include "tests/testkit/TestKit.h"
 
 namespace detecttest {
 

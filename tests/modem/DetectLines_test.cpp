@@ -1,6 +1,6 @@
 // Detection and the modem status lines. A pseudo-terminal shows no status
 // lines, so these ports are fakes.
-#include "DetectKit.h"
+#include "tests/modem/DetectKit.h"
 
 using namespace detecttest;
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <thread>
 
-#include "DetectKit.h"
 #include "platform/Serial.h"
-#include "testkit/ModemSim.h"
-#include "testkit/Program.h"
+#include "tests/modem/DetectKit.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/Program.h"
 
 using namespace detecttest;
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 // sink, and the port numbers the channel cannot name. Ports are fakes.
 #include <chrono>
 
-#include "DetectKit.h"
+#include "tests/modem/DetectKit.h"
 
 using namespace detecttest;
 

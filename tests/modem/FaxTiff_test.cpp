@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "Sim3comRig.h"
 #include "fixtures/G3Encode.h"
 #include "modem/Modem.h"
 #include "platform/Files.h"
-#include "testkit/LibTiffCheck.h"
-#include "testkit/TestKit.h"
+#include "tests/modem/Sim3comRig.h"
+#include "tests/testkit/LibTiffCheck.h"
+#include "tests/testkit/TestKit.h"
 
 using fixtures::G3Encode;
 using fixtures::G3Page;

@@ -13,14 +13,14 @@
 
 #include "fixtures/G3Encode.h"
 #include "modem/ModemDialogs.h"
-#include "modem/Sim3comRig.h"
 #include "platform/App.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "support/Unit2.h"
-#include "testkit/LibTiffCheck.h"
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/modem/Sim3comRig.h"
+#include "tests/testkit/LibTiffCheck.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 
 using sim3comtest::FixedClock;
 using sim3comtest::Rig;

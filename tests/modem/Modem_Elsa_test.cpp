@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "testkit/LibTiffCheck.h"
 #include "fixtures/G3Encode.h"
 #include "modem/CommClass.h"
 #include "modem/FaxTiff.h"
@@ -19,10 +18,11 @@
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Serial.h"
-#include "testkit/App.h"
-#include "testkit/FakePort.h"
-#include "testkit/ModemSim.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/FakePort.h"
+#include "tests/testkit/LibTiffCheck.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/PtyPair.h"
+#include "tests/platform/PtyPair.h"
 
 namespace ptytest {
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "modem/CommClass.h"
-#include "modem/CommClassLog.h"
 #include "modem/Modem_3com.h"
-#include "testkit/App.h"
 #include "platform/Clock.h"
-#include "testkit/ModemSim.h"
-#include "testkit/TestKit.h"
+#include "tests/modem/CommClassLog.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/TestKit.h"
 
 namespace sim3comtest {
 

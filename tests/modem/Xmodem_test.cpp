@@ -13,8 +13,8 @@
 #include "modem/CommClass.h"
 #include "platform/App.h"
 #include "platform/Serial.h"
-#include "testkit/App.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

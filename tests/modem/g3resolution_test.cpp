@@ -8,7 +8,7 @@
 
 #include "fixtures/FaxLetter.h"
 #include "fixtures/G3Encode.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 using fixtures::G3Encode;
 using fixtures::G3Page;

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "testkit/ModemSim.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/TestKit.h"
 
 TEST(ModemSimParent, EndsAndRemovesItsLinkWhenTheTestIsKilled) {
     testkit::TempHome home;

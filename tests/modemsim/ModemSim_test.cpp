@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "modemsim/SimClient.h"
-#include "testkit/ModemSim.h"
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/modemsim/SimClient.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "modemsim/EngineRig.h"
+#include "tests/modemsim/EngineRig.h"
 #include "tools/modemsim/Sim3com.h"
 #include "tools/modemsim/Sim3comContent.h"
 #include "tools/modemsim/Sim3comMemory.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "modemsim/EngineRig.h"
+#include "tests/modemsim/EngineRig.h"
 #include "tools/modemsim/Sim3com.h"
 
 namespace sim3com {

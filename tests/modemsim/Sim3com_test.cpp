@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fixtures/FaxLetter.h"
-#include "modemsim/EngineRig.h"
 #include "platform/Clock.h"
-#include "testkit/TestKit.h"
+#include "tests/modemsim/EngineRig.h"
+#include "tests/testkit/TestKit.h"
 #include "tools/modemsim/Sim3comContent.h"
 #include "tools/modemsim/Sim3comScenario.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "modemsim/EngineRig.h"
+#include "tests/modemsim/EngineRig.h"
 
 namespace simelsa {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "fixtures/FaxLetter.h"
 #include "fixtures/G3Encode.h"
-#include "modemsim/EngineRig.h"
-#include "testkit/TestKit.h"
+#include "tests/modemsim/EngineRig.h"
+#include "tests/testkit/TestKit.h"
 
 namespace simelsa {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "modemsim/EngineRig.h"
 #include "platform/Exceptions.h"
+#include "tests/modemsim/EngineRig.h"
 
 namespace modemsim {
 namespace {

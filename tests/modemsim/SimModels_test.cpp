@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "modemsim/SimClient.h"
-#include "testkit/ModemSim.h"
-#include "testkit/TestKit.h"
+#include "tests/modemsim/SimClient.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace modemsim {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "murmel/MurmelProfile.h"
 #include "platform/Files.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

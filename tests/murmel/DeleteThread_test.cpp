@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/Serial.h"
-#include "testkit/FakePort.h"
 #include "tests/murmel/WorkerKit.h"
+#include "tests/testkit/FakePort.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 #include "murmel/MurmelProfile.h"
 #include "murmel/WorkerMessages.h"
 #include "platform/App.h"
-#include "testkit/FakeMail.h"
-#include "testkit/FakeTray.h"
-#include "testkit/TestKit.h"
-#include "testkit/Wave.h"
 #include "tests/murmel/WorkerKit.h"
 #include "tests/support/QelTestApp.h"  // the tests' one application object
+#include "tests/testkit/FakeMail.h"
+#include "tests/testkit/FakeTray.h"
+#include "tests/testkit/TestKit.h"
+#include "tests/testkit/Wave.h"
 
 namespace dlgkit {
 

@@ -9,7 +9,7 @@
 
 #include "murmel/MurmelDlg.h"
 #include "platform/Registry.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <vector>
 
-#include "testkit/App.h"
+#include "tests/testkit/App.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/Registry.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <functional>
 
 #include "murmel/MurmelDlg.h"
-#include "tests/support/QelTestApp.h"  // the tests' one application object
 #include "murmel/MurmelProfile.h"
 #include "platform/Registry.h"
-#include "testkit/TestKit.h"
+#include "tests/support/QelTestApp.h"  // the tests' one application object
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "murmel/ModemDialogue.h"
 #include "murmel/ReadThread.h"
 #include "platform/Serial.h"
-#include "testkit/FakePort.h"
 #include "tests/murmel/WorkerKit.h"
+#include "tests/testkit/FakePort.h"
 
 namespace {
 

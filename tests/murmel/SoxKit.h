@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace soxkit {
 

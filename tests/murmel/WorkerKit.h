@@ -21,9 +21,9 @@
 #include "murmel/MurmelProfile.h"
 #include "murmel/ReadThread.h"
 #include "murmel/WorkerMessages.h"
-#include "testkit/App.h"
-#include "testkit/ModemSim.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/TestKit.h"
 
 namespace workerkit {
 

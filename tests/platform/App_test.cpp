@@ -11,7 +11,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

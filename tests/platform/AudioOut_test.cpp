@@ -14,10 +14,10 @@
 #include "platform/App.h"
 #include "platform/AudioCodec.h"
 #include "platform/Clock.h"
-#include "testkit/App.h"
-#include "testkit/HeldTicks.h"
-#include "testkit/TestKit.h"
-#include "testkit/Wave.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/HeldTicks.h"
+#include "tests/testkit/TestKit.h"
+#include "tests/testkit/Wave.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "testkit/App.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <set>
 
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

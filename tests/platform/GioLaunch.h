@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/Shell.h"
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 
 namespace giolaunch {
 

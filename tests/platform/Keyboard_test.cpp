@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/App.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

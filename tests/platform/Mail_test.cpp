@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "testkit/FakeMail.h"
-#include "testkit/TestKit.h"
-#include "testkit/Wave.h"
+#include "tests/testkit/FakeMail.h"
+#include "tests/testkit/TestKit.h"
+#include "tests/testkit/Wave.h"
 
 namespace {
 

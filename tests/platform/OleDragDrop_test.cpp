@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/OleDropFiles.h"
-#include "testkit/App.h"
+#include "tests/testkit/App.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <functional>
 #include <memory>
 
-#include "testkit/App.h"
-#include "testkit/FileDialogs.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/FileDialogs.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

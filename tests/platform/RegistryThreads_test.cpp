@@ -16,7 +16,7 @@
 
 #include "platform/Registry.h"
 #include "platform/RegistryHive.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

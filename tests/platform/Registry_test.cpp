@@ -15,7 +15,7 @@
 
 #include "platform/Files.h"
 #include "platform/RegistryHive.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/PtyPair.h"
-#include "testkit/FakePort.h"
-#include "testkit/TestKit.h"
+#include "tests/platform/PtyPair.h"
+#include "tests/testkit/FakePort.h"
+#include "tests/testkit/TestKit.h"
 
 using namespace serial;
 using testkit::FakePort;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/App.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "platform/Ui.h"
 
-#include "testkit/App.h"
+#include "tests/testkit/App.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "testkit/App.h"
-#include "testkit/FakeTray.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/FakeTray.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/App.h"
 #include "platform/Exceptions.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 TEST(ScriptedUi, AnswersInOrderThenWithTheDefault) {
     testkit::ScopedScriptedUi ui;

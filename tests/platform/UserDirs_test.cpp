@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

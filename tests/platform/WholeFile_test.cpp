@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/Files.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

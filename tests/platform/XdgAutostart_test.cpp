@@ -10,10 +10,10 @@
 #include <iostream>
 
 #include "platform/Files.h"
-#include "platform/GioLaunch.h"
 #include "platform/Registry.h"
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/platform/GioLaunch.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

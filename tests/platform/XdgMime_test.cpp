@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/GioLaunch.h"
 #include "platform/Registry.h"
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/platform/GioLaunch.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 
 namespace xdgmime {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "QelTestApp.h"
 #include "platform/Shell.h"
-#include "testkit/Launcher.h"
-#include "testkit/TestKit.h"
+#include "tests/support/QelTestApp.h"
+#include "tests/testkit/Launcher.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

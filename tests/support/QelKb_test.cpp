@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "QelKbMonClient.h"
+#include "tests/support/QelKbMonClient.h"
 
 namespace {
 

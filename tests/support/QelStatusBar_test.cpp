@@ -14,13 +14,13 @@
 #include <memory>
 #include <set>
 
-#include "QelKbMonClient.h"
-#include "QelTestApp.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/Keyboard.h"
 #include "support/QelKb.h"
-#include "testkit/TestKit.h"
+#include "tests/support/QelKbMonClient.h"
+#include "tests/support/QelTestApp.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The application object for all tests of a program, made before the first
 // test, so widgets can be created and painted.
-#include "testkit/App.h"
+#include "tests/testkit/App.h"
 
 namespace qeltest {
 

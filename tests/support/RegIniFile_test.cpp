@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/Files.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/Files.h"
 #include "platform/Registry.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

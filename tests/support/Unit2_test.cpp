@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "platform/Exceptions.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

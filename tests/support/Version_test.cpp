@@ -11,7 +11,7 @@
 
 #include "platform/GuiVersion.h"
 #include "platform/Process.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

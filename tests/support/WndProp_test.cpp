@@ -18,8 +18,8 @@
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "support/RegIniFile.h"
-#include "testkit/App.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/App.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

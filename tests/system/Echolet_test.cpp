@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "testkit/TestKit.h"
-#include "testkit/Wave.h"
+#include "tests/testkit/TestKit.h"
+#include "tests/testkit/Wave.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 
 #include "platform/Registry.h"
 #include "platform/XdgAutostart.h"
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fixtures/G3Encode.h"
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/Registry.h"
-#include "testkit/Desktop.h"
-#include "testkit/ModemSim.h"
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/Desktop.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 
 #include "platform/AudioOut.h"
 #include "platform/Registry.h"
-#include "testkit/ModemSim.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

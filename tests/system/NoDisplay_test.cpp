@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "testkit/Desktop.h"
-#include "testkit/ModemSim.h"
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/Desktop.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "fixtures/G3Encode.h"
-#include "testkit/LibTiffCheck.h"
-#include "testkit/ModemSim.h"
-#include "testkit/Program.h"
-#include "testkit/SerialLog.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/LibTiffCheck.h"
+#include "tests/testkit/ModemSim.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/SerialLog.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

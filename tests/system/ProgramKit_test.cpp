@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "testkit/App.h"
-#include "testkit/Desktop.h"
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/Desktop.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 

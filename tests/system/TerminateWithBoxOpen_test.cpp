@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "testkit/Desktop.h"
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/Desktop.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 #include "tests/viewer/FaxFiles.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "testkit/App.h"
+#include "tests/testkit/App.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "testkit/Desktop.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/Desktop.h"
+#include "tests/testkit/TestKit.h"
 
 namespace testkit {
 

@@ -1,4 +1,4 @@
-#include "testkit/Desktop.h"
+#include "tests/testkit/Desktop.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace testkit {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit/Program.h"
+#include "tests/testkit/Program.h"
 
 namespace testkit {
 

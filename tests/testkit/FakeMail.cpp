@@ -1,4 +1,4 @@
-#include "testkit/FakeMail.h"
+#include "tests/testkit/FakeMail.h"
 
 #include <sys/stat.h>
 
@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 
 namespace testkit {
 namespace {

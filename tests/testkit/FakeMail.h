@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace testkit {
 

@@ -1,4 +1,4 @@
-#include "testkit/FakePort.h"
+#include "tests/testkit/FakePort.h"
 
 #include <algorithm>
 #include <cstring>

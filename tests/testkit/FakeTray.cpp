@@ -1,4 +1,4 @@
-#include "testkit/FakeTray.h"
+#include "tests/testkit/FakeTray.h"
 
 namespace testkit {
 

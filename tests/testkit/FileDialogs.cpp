@@ -1,4 +1,4 @@
-#include "testkit/FileDialogs.h"
+#include "tests/testkit/FileDialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "testkit/ModemSim.h"
+#include "tests/testkit/ModemSim.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "platform/Files.h"
-#include "testkit/Program.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/Program.h"
+#include "tests/testkit/TestKit.h"
 
 namespace testkit {
 

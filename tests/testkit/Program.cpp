@@ -1,4 +1,4 @@
-#include "testkit/Program.h"
+#include "tests/testkit/Program.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 extern char** environ;
 

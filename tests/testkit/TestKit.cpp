@@ -1,4 +1,4 @@
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 #include <chrono>
 #include <thread>

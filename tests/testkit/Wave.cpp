@@ -1,4 +1,4 @@
-#include "testkit/Wave.h"
+#include "tests/testkit/Wave.h"
 
 namespace testkit {
 namespace {

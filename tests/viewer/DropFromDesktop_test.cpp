@@ -30,9 +30,9 @@
 
 #include "platform/App.h"
 #include "platform/Files.h"
-#include "testkit/App.h"
-#include "testkit/Desktop.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/Desktop.h"
+#include "tests/testkit/TestKit.h"
 #include "tests/viewer/FaxFiles.h"
 #include "viewer/DragDropFiles.h"
 #include "viewer/Imaging.h"

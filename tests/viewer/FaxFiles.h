@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fixtures/G3Encode.h"
-#include "testkit/LibTiffCheck.h"
+#include "tests/testkit/LibTiffCheck.h"
 
 namespace faxfiles {
 

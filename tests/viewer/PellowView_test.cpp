@@ -13,8 +13,8 @@
 #include "modem/Modem.h"
 #include "platform/Files.h"
 #include "platform/Shell.h"
-#include "testkit/ModemSim.h"
 #include "tests/mainapp/MainTestKit.h"
+#include "tests/testkit/ModemSim.h"
 
 using namespace maintest;
 

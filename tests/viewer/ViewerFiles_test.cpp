@@ -1,7 +1,7 @@
 // The viewer's file operations and its temporary-file rule, row by row.
 #include <QToolButton>
 
-#include "testkit/FileDialogs.h"
+#include "tests/testkit/FileDialogs.h"
 #include "tests/viewer/PdfCheck.h"
 #include "tests/viewer/ViewerTestKit.h"
 

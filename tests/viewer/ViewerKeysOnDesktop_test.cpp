@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "platform/App.h"
-#include "testkit/App.h"
-#include "testkit/Desktop.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/App.h"
+#include "tests/testkit/Desktop.h"
+#include "tests/testkit/TestKit.h"
 #include "tests/viewer/FaxFiles.h"
 #include "viewer/Imaging.h"
 #include "viewer/viewer.h"

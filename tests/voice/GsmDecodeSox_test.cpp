@@ -8,7 +8,7 @@
 
 #include "platform/AudioCodec.h"
 #include "tests/murmel/SoxKit.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 #include "voice/GsmRepack.h"
 
 namespace {

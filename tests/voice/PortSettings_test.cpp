@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/Registry.h"
-#include "testkit/TestKit.h"
+#include "tests/testkit/TestKit.h"
 
 namespace {
 
