@@ -18,6 +18,7 @@
 
 #include "platform/Serial.h"
 #include "platform/Ui.h"
+#include "tests/testkit/App.h"
 
 namespace bench {
 
@@ -205,10 +206,13 @@ inline bool Transfer(const std::string& What, double Wall, double Cpu, double Li
     return a && b;
 }
 
-// Runs Run at each baud rate of the command line (57600 and 115200 without
-// one); 0 when every run met its goals.
+// A line benchmark's whole main: the application object and the scripted
+// boxes, then Run at each baud rate of the command line (57600 and 115200
+// without one); 0 when every run met its goals.
 template <typename TRun>
 int AtEachBaud(int argc, char** argv, TRun&& Run) {
+    testkit::App();
+    ScriptUi();
     bool ok = true;
     if (argc > 1) {
         for (int i = 1; i < argc; ++i) ok = Run(std::atoi(argv[i])) && ok;

@@ -10,7 +10,6 @@
 
 #include "bench/BenchKit.h"
 #include "tests/modem/Sim3comRig.h"
-#include "tests/testkit/App.h"
 #include "tests/testkit/TestKit.h"
 
 namespace {
@@ -45,8 +44,4 @@ bool Run(int Baud) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    testkit::App();
-    bench::ScriptUi();
-    return bench::AtEachBaud(argc, argv, Run);
-}
+int main(int argc, char** argv) { return bench::AtEachBaud(argc, argv, Run); }

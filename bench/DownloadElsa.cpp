@@ -12,7 +12,6 @@
 #include "bench/BenchKit.h"
 #include "modem/CommClass.h"
 #include "modem/Modem_Elsa.h"
-#include "tests/testkit/App.h"
 #include "tests/testkit/ModemSim.h"
 #include "tests/testkit/TestKit.h"
 
@@ -57,8 +56,4 @@ bool Run(int Baud) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    testkit::App();
-    bench::ScriptUi();
-    return bench::AtEachBaud(argc, argv, Run);
-}
+int main(int argc, char** argv) { return bench::AtEachBaud(argc, argv, Run); }

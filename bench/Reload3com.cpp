@@ -11,7 +11,6 @@
 #include "bench/BenchKit.h"
 #include "modem/CommClass.h"
 #include "modem/Modem_3com.h"
-#include "tests/testkit/App.h"
 #include "tests/testkit/ModemSim.h"
 #include "tests/testkit/TestKit.h"
 
@@ -61,8 +60,4 @@ bool Run(int Baud) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    testkit::App();
-    bench::ScriptUi();
-    return bench::AtEachBaud(argc, argv, Run);
-}
+int main(int argc, char** argv) { return bench::AtEachBaud(argc, argv, Run); }
