@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +22,6 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 #include "platform/Shell.h"
 #include "platform/StrUtils.h"
@@ -146,36 +144,6 @@ std::optional<std::vector<Recipient>> PlainRecipients(const std::vector<Recipien
         out.push_back({r.name == r.address ? *address : r.name, *address});
     }
     return out;
-}
-
-// Sending starts sendmail with the C library's posix_spawn (as the shell's
-// helper runner starts the composer), not with QProcess: Qt starts a child by a vfork-like clone whose child runs C
-// library calls in our address space before it runs the program, and under
-// ThreadSanitizer (whose hooks those calls are) the starting thread's later
-// synchronisation is then lost, so that every object it shares with a
-// worker thread (the registry, for Murmel) is reported. The C library's
-// spawn runs nothing of ours in the child.
-std::optional<pid_t> Spawn(std::vector<std::string> Args, const posix_spawn_file_actions_t* Actions) {
-    std::vector<char*> argv;
-    for (auto& a : Args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (::posix_spawn(&pid, argv[0], Actions, nullptr, argv.data(), environ) != 0) return std::nullopt;
-    return pid;
-}
-
-enum class Ending { Succeeded, Failed, Running };
-
-// How the program ended, if it does before Limit.
-Ending WaitUntil(pid_t Pid, std::chrono::steady_clock::time_point Limit) {
-    for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(Pid, &status, WNOHANG);
-        if (r == Pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ending::Succeeded : Ending::Failed;
-        if (r < 0) return Ending::Failed;
-        if (std::chrono::steady_clock::now() >= Limit) return Ending::Running;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
 }
 
 // Writes Data to the non-blocking Fd until all of it is written, the reader
@@ -315,27 +283,20 @@ Result Send(const Message& M) {
     int input[2];
     if (::pipe2(input, O_CLOEXEC) != 0) return Result::NoRoute;
     ::fcntl(input[1], F_SETFL, ::fcntl(input[1], F_GETFL) | O_NONBLOCK);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     // -t: the recipients come from the headers; -i: a line of one dot is text.
-    const std::optional<pid_t> pid = Spawn({program, "-i", "-t"}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = shell::Spawn({program, "-i", "-t"}, input[0]);
     ::close(input[0]);
-    if (!pid) {
+    if (pid < 0) {
         ::close(input[1]);
         return Result::NoRoute;
     }
     const auto limit = std::chrono::steady_clock::now() + SendWait();
     WriteUntil(input[1], text, limit);
     ::close(input[1]);
-    switch (WaitUntil(*pid, limit)) {
-        case Ending::Succeeded: return Result::Done;
-        case Ending::Failed: return Result::Failed;
-        case Ending::Running: break;
-    }
-    ::kill(*pid, SIGKILL);
-    ::waitpid(*pid, nullptr, 0);
+    const shell::HelperResult run = shell::AwaitHelper(pid, limit);
+    if (run.ended) return run.exitCode == 0 ? Result::Done : Result::Failed;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
     return Result::Failed;
 }
 

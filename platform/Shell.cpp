@@ -136,7 +136,9 @@ public:
         }
         // xdg-open is watched, not detached, so that its end tells; nothing
         // ends it (nor the program it may run) when the caller goes.
-        const pid_t pid = Spawn(opener, Target);
+        const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const pid_t pid = Spawn({opener, Target}, nothing);
+        if (nothing >= 0) ::close(nothing);
         const int process = pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1;
         if (process < 0) {
             if (pid > 0) ::waitpid(pid, nullptr, 0);
@@ -169,19 +171,6 @@ private:
         if (self < 0) return false;
         ::close(self);
         return true;
-    }
-
-    // xdg-open with Target, its input from /dev/null; -1 when it cannot start.
-    static pid_t Spawn(const std::string& Opener, const std::string& Target) {
-        std::string program = Opener, target = Target;
-        char* argv[] = {program.data(), target.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        pid_t pid = -1;
-        const int rc = ::posix_spawn(&pid, Opener.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        return rc == 0 ? pid : -1;
     }
 };
 
@@ -294,31 +283,48 @@ std::chrono::milliseconds OpenWait() { return std::chrono::milliseconds(g_openWa
 
 void SetOpenWait(std::chrono::milliseconds Wait) { g_openWaitMs = Wait.count(); }
 
+pid_t Spawn(const std::vector<std::string>& Argv, int Input) {
+    std::vector<std::string> all = Argv;
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+    if (Input >= 0) posix_spawn_file_actions_adddup2(&actions, Input, STDIN_FILENO);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+HelperResult AwaitHelper(pid_t Pid, std::chrono::steady_clock::time_point Limit) {
+    HelperResult result;
+    result.started = true;
+    do {
+        int status = 0;
+        const pid_t r = ::waitpid(Pid, &status, WNOHANG);
+        if (r == Pid || r < 0) {
+            result.ended = true;
+            result.exitCode = r == Pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < Limit);
+    return result;
+}
+
 HelperResult RunHelper(const std::string& Program, const std::vector<std::string>& Args,
                        std::chrono::milliseconds Wait) {
     ReapLingering();
     std::vector<std::string> all{Program};
     all.insert(all.end(), Args.begin(), Args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    HelperResult result;
-    pid_t pid;
-    if (::posix_spawn(&pid, Program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return result;
-    result.started = true;
-    const auto limit = std::chrono::steady_clock::now() + Wait;
-    do {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid || r < 0) {
-            result.ended = true;
-            result.exitCode = r == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < limit);
-    std::lock_guard<std::mutex> guard(g_lingeringLock);
-    Lingering().push_back(pid);
+    const pid_t pid = Spawn(all);
+    if (pid < 0) return {};
+    const HelperResult result = AwaitHelper(pid, std::chrono::steady_clock::now() + Wait);
+    if (!result.ended) {
+        std::lock_guard<std::mutex> guard(g_lingeringLock);
+        Lingering().push_back(pid);
+    }
     return result;
 }
 

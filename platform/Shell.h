@@ -3,8 +3,10 @@
 // program file is started with an argument list (never through a command
 // interpreter), any other file, folder or URL goes to the desktop's default
 // handler (xdg-open).
-#include <functional>
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +87,18 @@ struct HelperResult {
 };
 HelperResult RunHelper(const std::string& Program, const std::vector<std::string>& Args,
                        std::chrono::milliseconds Wait);
+// The two halves of RunHelper, for a caller that feeds the helper or ends it
+// itself. Spawn starts the program Argv[0] (a path) with Argv, never through
+// a command interpreter, its standard input Input where that is not -1 (else
+// ours), its output and errors ours; -1 when it cannot be started. It uses
+// the C library's posix_spawn, not QProcess: Qt starts a child by a
+// vfork-like clone whose child runs C library calls in our address space
+// before it runs the program, and under ThreadSanitizer (whose hooks those
+// calls are) the starting thread's later synchronisation is then lost, so
+// that every object it shares with a worker thread (the registry, for
+// Murmel) is reported. AwaitHelper waits for the end of Pid until Limit.
+pid_t Spawn(const std::vector<std::string>& Argv, int Input = -1);
+HelperResult AwaitHelper(pid_t Pid, std::chrono::steady_clock::time_point Limit);
 // The installed launcher; the desktop one until another is installed.
 Launcher& CurrentLauncher();
 // Installs Next and hands back the previous launcher.
