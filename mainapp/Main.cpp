@@ -92,7 +92,7 @@ TFormMain::TFormMain(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TFormMain::~TFormMain() {
-    qApp->removeEventFilter(this);
+    app::RemoveApplicationFilter(this);
     SetStatusSink(previousSink_);
     // The channels go with the window; the modem object outlives it to the
     // end of the process, as nothing may use it after the window is gone.
@@ -122,7 +122,7 @@ void TFormMain::CreateControls() {
     SetAlign(CoolBar1, TAlign::alTop);
     SetAlign(ExtListView1, TAlign::alClient);
     SetAlign(StatusBar, TAlign::alBottom);
-    qApp->installEventFilter(this);
+    app::AddApplicationFilter(this);
     // The placement stored by an earlier run replaces this at the first show.
     resize(DesignedWidth(), 320);
 }

@@ -136,7 +136,7 @@ CMurmelDlg::CMurmelDlg(QWidget* Parent) : QDialog(Parent) {
     if (!m_bTray) frame |= Qt::WindowMinimizeButtonHint;
     setWindowFlags(frame);
     BuildControls();
-    qApp->installEventFilter(this);
+    app::AddApplicationFilter(this);
 }
 
 CMurmelDlg::~CMurmelDlg() {
@@ -387,10 +387,7 @@ bool CMurmelDlg::eventFilter(QObject* Watched, QEvent* E) {
     // The application's help command: F1 in any window of the program (the
     // dialog, the options, the about box, a box) goes to the main window's
     // help operation. A key reaches a window first and then its widget; the
-    // widget's turn counts. Every event passes here, the workers' messages
-    // too, whose bytes a worker thread wrote: the posting lock orders them
-    // before this look at the event, as it does for customEvent.
-    app::ReceivePostedEvent();
+    // widget's turn counts.
     if (E->type() == QEvent::KeyPress && Watched->isWidgetType()) {
         const auto* key = static_cast<const QKeyEvent*>(E);
         if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier && !m_bEnded) {

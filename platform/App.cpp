@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 #include <atomic>
 #include <cstdio>
@@ -133,8 +134,6 @@ void OnStartMessage(QtMsgType Type, const QMessageLogContext& Context, const QSt
     std::_Exit(DisplayExitCode);
 }
 
-// Runs before the toolkit's application object is made: a program without
-// a display ends here.
 // The platform a -platform option names; the toolkit takes it over
 // QT_QPA_PLATFORM. Null when there is none.
 const char* PlatformOption(int Argc, char** Argv) {
@@ -143,6 +142,8 @@ const char* PlatformOption(int Argc, char** Argv) {
     return nullptr;
 }
 
+// Runs before the toolkit's application object is made: a program without
+// a display ends here.
 int& BeforeTheToolkit(int& Argc, char** Argv) {
     g_starting = ProgramName(Argc, Argv);
     const char* platform = PlatformOption(Argc, Argv);
@@ -258,6 +259,60 @@ void PostEvent(QObject* Receiver, QEvent* Event) {
 // The event was queued while the poster held the lock: taking it here comes
 // after the poster let go of it.
 void ReceivePostedEvent() { std::lock_guard<std::mutex> guard(g_postLock); }
+
+namespace {
+
+// The one filter the application object has of ours: it takes the posting
+// lock, then hands the event to the program's filters, the newest first.
+// Entries are only set to null while it hands an event on, as a filter may
+// open a box whose events come here again, or remove a filter.
+class TApplicationFilters : public QObject {
+public:
+    using QObject::QObject;
+    std::vector<QPointer<QObject>> Filters;
+    int Depth = 0;
+
+    void Tidy() {
+        if (Depth == 0) std::erase_if(Filters, [](const QPointer<QObject>& f) { return f.isNull(); });
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Filters.empty()) return false;
+        ReceivePostedEvent();
+        ++Depth;
+        bool taken = false;
+        for (std::size_t i = Filters.size(); i-- > 0 && !taken;) {
+            QObject* filter = i < Filters.size() ? Filters[i].data() : nullptr;
+            taken = filter && filter->eventFilter(Watched, Event);
+        }
+        --Depth;
+        return taken;
+    }
+};
+
+QPointer<TApplicationFilters> g_applicationFilters;
+
+}  // namespace
+
+void AddApplicationFilter(QObject* Filter) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || !Filter) return;
+    if (!g_applicationFilters || g_applicationFilters->parent() != application) {
+        g_applicationFilters = new TApplicationFilters(application);
+        application->installEventFilter(g_applicationFilters);
+    }
+    RemoveApplicationFilter(Filter);
+    g_applicationFilters->Tidy();
+    g_applicationFilters->Filters.emplace_back(Filter);
+}
+
+void RemoveApplicationFilter(QObject* Filter) {
+    if (!g_applicationFilters) return;
+    for (QPointer<QObject>& f : g_applicationFilters->Filters)
+        if (f == Filter) f = nullptr;
+    g_applicationFilters->Tidy();
+}
 
 void* LoadLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
 

@@ -37,6 +37,12 @@ void Guarded(const std::function<void()>& body);
 // before the read for thread checkers too, which cannot see into Qt's queue.
 void PostEvent(QObject* Receiver, QEvent* Event);
 void ReceivePostedEvent();
+// Filters of every event of the program (an application-wide event filter):
+// Filter's eventFilter sees each event before its receiver, the filter added
+// last first, until it is removed or destroyed. Posted events pass them too,
+// so the filters see every event only after ReceivePostedEvent.
+void AddApplicationFilter(QObject* Filter);
+void RemoveApplicationFilter(QObject* Filter);
 
 // The application object of our programs, the one start of every program:
 // - without a graphical display that the GUI toolkit can reach, the program

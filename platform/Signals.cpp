@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/App.h"
+
 namespace termsignals {
 namespace {
 
@@ -58,7 +60,7 @@ bool EndWhatIsOpen() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
     if (!g_endWhatShows) {
         g_endWhatShows = new TEndWhatShows(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(g_endWhatShows);
+        app::AddApplicationFilter(g_endWhatShows);
     }
     bool ended = false;
     // A menu that cannot close (none should) must not hold this up.

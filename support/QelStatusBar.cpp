@@ -113,7 +113,7 @@ public:
 
 private:
     TQelKeyHook() {
-        if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+        app::AddApplicationFilter(this);
     }
 
     void KeyEvent(QKeyEvent* Event) {

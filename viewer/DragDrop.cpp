@@ -36,14 +36,14 @@ TDragDrop* g_hookInstance = nullptr;
 void InstallHook(TDragDrop* For) {
     if (!g_hook) g_hook = new TDragDetectFilter;
     if (!g_hookInstalled && QCoreApplication::instance()) {
-        QCoreApplication::instance()->installEventFilter(g_hook);
+        app::AddApplicationFilter(g_hook);
         g_hookInstalled = true;
     }
     g_hookInstance = For;
 }
 
 void RemoveHook() {
-    if (g_hookInstalled && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(g_hook);
+    if (g_hookInstalled) app::RemoveApplicationFilter(g_hook);
     g_hookInstalled = false;
     g_hookInstance = nullptr;
 }

@@ -71,14 +71,14 @@ TFormMain::TFormMain(std::vector<std::string> Arguments, QWidget* Parent)
     SetAlign(CoolBar1, TAlign::alTop);
     SetAlign(Panel1, TAlign::alClient);
     ConnectHandlers();
-    qApp->installEventFilter(this);
+    app::AddApplicationFilter(this);
     Buttons();
 }
 
 TFormMain::~TFormMain() {
     // The drop target is revoked while the panel and the window are still there.
     delete DragDropFiles1;
-    qApp->removeEventFilter(this);
+    app::RemoveApplicationFilter(this);
     // The controls go after this window's own part: what they signal while
     // they go must not reach it.
     for (QObject* control : findChildren<QObject*>()) disconnect(control, nullptr, this, nullptr);
