@@ -49,10 +49,12 @@ stage "tests in German, time zone Pacific/Chatham, TMPDIR $elsewhere/and-one-mor
   ctest --test-dir build --output-on-failure -j"$jobs" -E '^(Faults/|Lines/MainSimSlowLine)'
 rm -rf "$elsewhere"
 
-# Murmel's tests, the sound device's and the registry's stress test, whose threads meet the GUI thread,
-# once more under ThreadSanitizer, in a build folder of their own; tests that
-# are not built there have no label and are left out.
-tsan_targets=(modemsim test_platform_AudioOut_test test_platform_RegistryThreads_test)
+# Murmel's tests, the sound device's, the registry's stress test and the
+# application filters' (which see the events other threads post), whose
+# threads meet the GUI thread, once more under ThreadSanitizer, in a build
+# folder of their own; tests that are not built there have no label and are
+# left out.
+tsan_targets=(modemsim test_platform_AudioOut_test test_platform_RegistryThreads_test test_platform_AppFilters_test)
 for t in tests/murmel/*_test.cpp; do tsan_targets+=("test_murmel_$(basename "$t" .cpp)"); done
 tsan() {
   cmake -S . -B build-tsan -DPELLOW_TSAN=ON -DPELLOW_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
